@@ -1,0 +1,25 @@
+#ifndef FIELDS_H
+#define FIELDS_H
+
+#include <cstdio>
+#include <stdexcept>
+
+// A data file that cannot be used; the message names the file and the fault.
+struct DataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The one stream every reader takes its characters from.
+extern FILE* input_file;
+
+// Opens name into input_file for the next reader; throws DataError if it cannot.
+void open_input(const char* name);
+
+// The digit '0'..'9' as 0..9; -1 for any other character.
+int digit_value(char c);
+
+// The next width characters of input_file as one unsigned decimal field.
+// Throws DataError, with the character offset, at the end of the input or on a non-digit.
+int read_field(int width);
+
+#endif
