@@ -8,15 +8,16 @@
 #include <string>
 
 // Runs each test in a fresh, empty working directory, where the readers look.
+// Set up in the constructor, so that members of derived fixtures are built there too.
 class InTempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
+    InTempDir() {
         home = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "game-test-XXXXXX").string();
         dir = mkdtemp(pattern.data());
         std::filesystem::current_path(dir);
     }
-    void TearDown() override {
+    ~InTempDir() override {
         std::filesystem::current_path(home);
         std::filesystem::remove_all(dir);
     }

@@ -11,7 +11,6 @@ int type_colour(int t) { return makecol16(10 + 20 * (t % 10), 7 * t, 250 - 2 * t
 class View : public LevelFixture {
 protected:
     void SetUp() override {
-        LevelFixture::SetUp();
         start_allegro_without_screen();
         back_buffer = create_bitmap(500, 400);
         clear_to_color(back_buffer, old);
@@ -25,7 +24,6 @@ protected:
     void TearDown() override {
         destroy_bitmap(back_buffer);
         destroy_bitmap(sheet);
-        LevelFixture::TearDown();
     }
     int at(int x, int y) const { return getpixel(back_buffer, x, y); }
 

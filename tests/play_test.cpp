@@ -1,0 +1,137 @@
+// The frame's stages stepped over the bundled level, as the frame loop runs them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fields.h"
+#include "frame.h"
+#include "ground.h"
+
+namespace {
+
+class Play : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::filesystem::path home = std::filesystem::current_path();
+        std::filesystem::current_path(LEVEL_DIR);
+        player_start = new Character("talvo", 200, 200);
+        open_input("map3.mif");
+        layer_3 = new TileMap();
+        open_input("colmap.mif");
+        collision_map = new CollisionMap();
+        std::filesystem::current_path(home);
+    }
+    static void TearDownTestSuite() {
+        delete player_start;
+        delete layer_3;
+        delete collision_map;
+    }
+
+    // Runs frames with the keys as given; returns the player's feet y.
+    int run(int frames, bool right, bool left) {
+        right_key = right;
+        left_key = left;
+        for (int i = 0; i < frames; ++i) play_stages(actors, *layer_3, *collision_map, right_key, left_key);
+        return feet_y();
+    }
+    int feet_y() const { return player.y + player.foot_dy; }
+    int left_foot_x() const { return player.x + player.foot_left_dx; }
+
+    static Character* player_start;
+    static TileMap* layer_3;
+    static CollisionMap* collision_map;
+
+    Character player = *player_start;
+    Motion fall_motion{1, 1, 0, 0, 30};
+    Motion left_motion{1, 2, 0, 0, 20};
+    Motion right_motion{1, 2, 0, 0, 20};
+    Point camera{100, 100};
+    Actors actors{player, fall_motion, right_motion, left_motion, camera};
+    volatile char right_key = 0, left_key = 0;
+};
+
+Character* Play::player_start;
+TileMap* Play::layer_3;
+CollisionMap* Play::collision_map;
+
+TEST_F(Play, FallsOntoThePlankAndRests) {
+    EXPECT_EQ(run(300, false, false), 442);  // 2 below the plank's top at 440
+    EXPECT_EQ(player.ground, left_on_box);
+    EXPECT_EQ(run(1000, false, false), 442);
+    EXPECT_EQ(player.x, 200);
+    EXPECT_EQ(camera.x, 40);
+    EXPECT_EQ(camera.y, 282);
+}
+
+TEST_F(Play, NoKeysHeldWhileFallingLeaveXAlone) {
+    for (int frame = 0; frame < 50; ++frame) {
+        run(1, false, false);
+        ASSERT_EQ(player.x, 200);
+    }
+}
+
+TEST_F(Play, WalksRightOffThePlankAndOverTheHill) {
+    run(300, false, false);
+    right_key = 1;
+    int highest = 10000, hill_top = 10000;
+    // Feet y at each level x of the left foot, from the plank to the right edge.
+    while (left_foot_x() < 990) {
+        int x_before = player.x;
+        play_stages(actors, *layer_3, *collision_map, right_key, left_key);
+        ASSERT_GE(player.x, x_before);
+        if (player.ground == no_ground) continue;  // falling from one level to the next
+        highest = std::min(highest, feet_y());
+        int foot = left_foot_x(), low = 0, high = 0;
+        // On a slope the character stands on its higher foot: the right one going
+        // up, where the line climbs a pixel every two. The snap runs a frame
+        // behind the walk, so the feet may trail the line by the last move.
+        if (foot >= 402 && foot < 478) low = 682 - (foot + 20 - 400) / 2, high = low + 1;
+        if (foot >= 400) hill_top = std::min(hill_top, feet_y());
+        if (foot >= 505 && foot < 595) low = high = 632;  // high ground, box top 30
+        if (foot >= 602 && foot < 690) high = 632 + (foot - 600) / 2, low = high - 1;
+        if (foot >= 810 && foot < 890) low = high = 662;  // the step, box top 60
+        if (foot >= 910) low = high = 682;
+        if (!low) continue;  // where the feet change from one tile to the next
+        ASSERT_GE(feet_y(), low) << "left foot at " << foot;
+        ASSERT_LE(feet_y(), high) << "left foot at " << foot;
+    }
+    EXPECT_EQ(highest, 442);  // the plank
+    EXPECT_EQ(hill_top, 632);
+    // Past the right edge there is no ground: the character falls for good.
+    int y = run(2000, true, false);
+    EXPECT_GT(y, 3000);
+    EXPECT_EQ(player.ground, no_ground);
+}
+
+TEST_F(Play, WalksLeftOffThePlankAndOffTheLevel) {
+    run(300, false, false);
+    run(200, false, true);
+    EXPECT_LT(player.x, 190);
+    EXPECT_EQ(feet_y(), 682);  // landed on the flowers' ground
+    run(300, false, true);
+    EXPECT_LT(left_foot_x(), 0);
+    int y = feet_y();
+    EXPECT_EQ(run(100, false, true) - y, 300);  // falling at full speed, 3 a frame
+}
+
+TEST_F(Play, CameraKeepsTheCharacterInTheMiddle) {
+    run(300, true, false);
+    ASSERT_GT(player.x, 160);
+    EXPECT_EQ(player.x - camera.x, 160);
+    EXPECT_EQ(player.y - camera.y, 100);
+}
+
+TEST_F(Play, ClosedGatesStopTheWalks) {
+    run(300, false, false);
+    player.blocked_right = 1;
+    run(100, true, false);
+    EXPECT_EQ(player.x, 200);
+    EXPECT_EQ(right_motion.speed, 0);
+    player.blocked_right = 0;
+    player.blocked_left = 1;
+    run(100, true, true);
+    EXPECT_GT(player.x, 200);
+}
+
+}  // namespace
