@@ -43,6 +43,11 @@ BITMAP* tile_sheet_1;
 BITMAP* tile_sheet_2;
 BITMAP* tile_sheet_3;
 
+// With the library's own reason; it gives none when it finds no display at all.
+[[noreturn]] static void stop_library(const char* what) {
+    stop(std::string(what) + ": " + (*allegro_error ? allegro_error : "no display or console to run on"));
+}
+
 static BITMAP* load_image(const char* name, PALETTE palette) {
     BITMAP* image = load_bmp(name, palette);
     if (!image) stop(std::string(name) + ": cannot load the image");
@@ -59,13 +64,13 @@ static Reader read_data(const char* name) {
     }
 }
 
-int main() {
-    if (allegro_init() != 0) stop(std::string("cannot start the Allegro library: ") + allegro_error);
+int main(int, char**) {
+    if (allegro_init() != 0) stop_library("cannot start the Allegro library");
     install_timer();
-    if (install_keyboard() != 0) stop(std::string("no keyboard: ") + allegro_error);
+    if (install_keyboard() != 0) stop_library("no keyboard");
     set_color_depth(16);
     if (set_gfx_mode(GFX_AUTODETECT, view_width, view_height, 0, 0) != 0)
-        stop(std::string("cannot set a 320 by 200 screen of 16-bit colour: ") + allegro_error);
+        stop_library("cannot set a 320 by 200 screen of 16-bit colour");
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, " ");  // the game plays on without sound
 
     PALETTE palette;
