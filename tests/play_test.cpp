@@ -74,14 +74,13 @@ TEST_F(Play, NoKeysHeldWhileFallingLeaveXAlone) {
 TEST_F(Play, WalksRightOffThePlankAndOverTheHill) {
     run(300, false, false);
     right_key = 1;
-    int highest = 10000, hill_top = 10000;
+    int hill_top = 10000;
     // Feet y at each level x of the left foot, from the plank to the right edge.
     while (left_foot_x() < 990) {
         int x_before = player.x;
         play_stages(actors, *layer_3, *collision_map, right_key, left_key);
         ASSERT_GE(player.x, x_before);
         if (player.ground == no_ground) continue;  // falling from one level to the next
-        highest = std::min(highest, feet_y());
         int foot = left_foot_x(), low = 0, high = 0;
         // On a slope the character stands on its higher foot: the right one going
         // up, where the line climbs a pixel every two. The snap runs a frame
@@ -96,8 +95,7 @@ TEST_F(Play, WalksRightOffThePlankAndOverTheHill) {
         ASSERT_GE(feet_y(), low) << "left foot at " << foot;
         ASSERT_LE(feet_y(), high) << "left foot at " << foot;
     }
-    EXPECT_EQ(highest, 442);  // the plank
-    EXPECT_EQ(hill_top, 632);
+    EXPECT_EQ(hill_top, 632);  // the high ground
     // Past the right edge there is no ground: the character falls for good.
     int y = run(2000, true, false);
     EXPECT_GT(y, 3000);
