@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bmp_check.h"
 #include "camera.h"
 #include "character.h"
 #include "collision_map.h"
@@ -48,7 +49,10 @@ BITMAP* tile_sheet_3;
     stop(std::string(what) + ": " + (*allegro_error ? allegro_error : "no display or console to run on"));
 }
 
+// The library's loader trusts the file's header, so it is checked first.
 static BITMAP* load_image(const char* name, PALETTE palette) {
+    std::string problem = bmp_problem(name);
+    if (!problem.empty()) stop(std::string(name) + ": " + problem);
     BITMAP* image = load_bmp(name, palette);
     if (!image) stop(std::string(name) + ": cannot load the image");
     return image;
@@ -73,7 +77,7 @@ int main(int, char**) {
         stop_library("cannot set a 320 by 200 screen of 16-bit colour");
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, " ");  // the game plays on without sound
 
-    PALETTE palette;
+    PALETTE palette = {};  // the library converts through all 256 entries, even those a file leaves out
     level_tune = load_midi("level.mid");  // the game plays on without its tune
     player.sheet = load_image(player.sheet_name, palette);
     back_buffer = load_image("splash.bmp", palette);

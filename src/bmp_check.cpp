@@ -1,0 +1,120 @@
+#include "bmp_check.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Little-endian fields; callers have checked that they lie inside the file.
+unsigned u16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
+uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) | uint32_t(u16(b, at + 2)) << 16; }
+
+constexpr size_t file_header_size = 14;
+// The library reads only these two info headers and refuses every other size.
+constexpr uint32_t os2_header_size = 12, windows_header_size = 40;
+enum Compression : uint32_t { uncompressed = 0, rle8 = 1, rle4 = 2, bitfields = 3 };
+
+std::string text(long long v) { return std::to_string(v); }
+
+// Follows the runs as the library's decoder does. It writes a whole run before
+// it looks at the line's end, lets a jump move off the picture, and reads on
+// past the end of the file, so every one of those is refused here.
+std::string rle_problem(const Bytes& b, size_t at, long long width, long long height, bool four_bit) {
+    const char* short_data = "the run-length data ends early";
+    for (long long line = height - 1; line >= 0; --line) {
+        long long pos = 0;
+        for (bool line_ended = false; !line_ended;) {
+            if (b.size() - at < 2) return short_data;
+            unsigned count = b[at], value = b[at + 1];
+            at += 2;
+            long long pixels = count, literal_bytes = 0;
+            if (count == 0 && value == 0) {
+                line_ended = true;
+            } else if (count == 0 && value == 1) {
+                return "";
+            } else if (count == 0 && value == 2) {
+                if (b.size() - at < 2) return short_data;
+                pos += b[at];
+                line -= b[at + 1];
+                at += 2;
+            } else if (count == 0) {
+                // Literal pixels come padded to 16 bits.
+                pixels = value;
+                literal_bytes = four_bit ? (value + 3) / 4 * 2 : value + value % 2;
+            }
+            if (pixels > 0) {
+                if (line < 0 || pos + pixels > width) return "a run goes outside the picture";
+                if (b.size() - at < size_t(literal_bytes)) return short_data;
+                at += literal_bytes;
+                pos += pixels;
+            }
+            if (pos - 1 > width) line_ended = true;  // the decoder's own end of line
+        }
+    }
+    return "";
+}
+
+Bytes read_all(FILE* f) {
+    Bytes b;
+    unsigned char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) b.insert(b.end(), chunk, chunk + n);
+    return b;
+}
+
+}  // namespace
+
+std::string bmp_problem(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return std::string("cannot open: ") + std::strerror(errno);
+    const Bytes b = read_all(f);
+    std::fclose(f);
+
+    if (b.size() < file_header_size + 4 || b[0] != 'B' || b[1] != 'M') return "not a BMP file";
+    uint32_t info_size = u32(b, file_header_size);
+    if (info_size != os2_header_size && info_size != windows_header_size)
+        return "an info header of " + text(info_size) + " bytes is not supported";
+    const size_t header_end = file_header_size + info_size;
+    if (b.size() < header_end) return "the header is cut short";
+
+    const bool os2 = info_size == os2_header_size;
+    const long long width = os2 ? (long long)u16(b, 18) : int32_t(u32(b, 18));
+    const long long height = os2 ? (long long)u16(b, 20) : int32_t(u32(b, 22));
+    const unsigned bits = u16(b, os2 ? 24 : 28);
+    const uint32_t compression = os2 ? uncompressed : u32(b, 30);
+
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return text(bits) + " bits per pixel are not supported";
+    if (compression == bitfields) return "bit-field pixel formats are not supported";
+    if (compression > rle4) return "compression type " + text(compression) + " is not supported";
+    if ((compression == rle8 && bits != 8) || (compression == rle4 && bits != 4))
+        return "run-length compression of " + text(bits) + "-bit pixels is not supported";
+    // The library refuses top-down (negative) heights itself; its run-length
+    // decoder would not survive them.
+    if (width < 1 || width > bmp_max_side || height < 1 || height > bmp_max_side)
+        return text(width) + " by " + text(height) + " pixels is outside 1 to " + text(bmp_max_side) +
+               " each way";
+    if (width * height > bmp_max_pixels)
+        return text(width) + " by " + text(height) + " pixels is more than " + text(bmp_max_pixels);
+
+    // The library takes the colour table to fill the space up to the pixel
+    // data and then reads on from there, so the two must meet exactly.
+    const uint32_t data_offset = u32(b, 10);
+    const size_t entry_size = os2 ? 3 : 4;
+    if (data_offset < header_end || (data_offset - header_end) % entry_size != 0)
+        return "the pixel data offset " + text(data_offset) + " does not follow whole colour table entries";
+    if ((data_offset - header_end) / entry_size > 256) return "the colour table has more than 256 entries";
+    if (data_offset > b.size()) return "the pixel data offset lies past the end of the file";
+
+    if (compression != uncompressed)
+        return rle_problem(b, data_offset, width, height, compression == rle4);
+    const long long row_bytes = (width * bits + 31) / 32 * 4;
+    const long long available = b.size() - data_offset;
+    if (available < row_bytes * height)
+        return "the pixel data is cut short: " + text(available) + " of " + text(row_bytes * height) + " bytes";
+    return "";
+}
