@@ -7,16 +7,21 @@
 FILE* input_file = nullptr;
 
 // For messages: the name and how many characters of it have been delivered.
-static std::string input_name;
+// The name is built on first use: the player reads its file during static
+// initialisation, perhaps before this file's own statics are built.
+static std::string& input_name() {
+    static std::string name;
+    return name;
+}
 static long input_offset = 0;
 
 void open_input(const char* name) {
     // Each reader takes its whole file at once, so the previous stream is done with.
     if (input_file) std::fclose(input_file);
-    input_name = name;
+    input_name() = name;
     input_offset = 0;
     input_file = std::fopen(name, "r");
-    if (!input_file) throw DataError(input_name + ": cannot open: " + std::strerror(errno));
+    if (!input_file) throw DataError(input_name() + ": cannot open: " + std::strerror(errno));
 }
 
 // Delivers the file as text mode does on systems that have one, so that files
@@ -52,7 +57,7 @@ int read_field(int width) {
         int c = text_getc();
         int digit = c == EOF ? -1 : digit_value(char(c));
         if (digit < 0)
-            throw DataError(input_name + ": character " + std::to_string(input_offset) +
+            throw DataError(input_name() + ": character " + std::to_string(input_offset) +
                             ": expected a digit, found " + describe(c));
         ++input_offset;
         value = value * 10 + digit;

@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The game as a player meets it: the real binary on a virtual X server,
+played with key presses and judged by the pixels on the screen and the
+sound it writes.
+
+Usage: play_test.py --game GAME --render RENDER_FRAME --data DATA_DIR SCENARIO
+Pictures of a failure are saved in the working directory."""
+
+import argparse
+import array
+import statistics
+import sys
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+from harness import Failure, Session, describe, holds_for, render, wait_for, wait_for_picture  # noqa: E402
+
+# Where the character of the bundled level comes to rest: on the plank.
+REST = (200, 382)
+# Where the character is drawn while the camera follows it.
+FOLLOWED_AT = (160, 100)
+LEVEL_FILES = ["talvo.yif", "talvo.bmp", "splash.bmp", "bg1.bmp", "bg2.bmp", "bg3.bmp",
+               "map1.mif", "map2.mif", "map3.mif", "colmap.mif"]
+FREEPATS = Path("/etc/timidity/freepats.cfg")
+TUNE_SECONDS = 8.0  # the length of data/level.mid
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Run(Session):
+    """A scenario's session, with the binaries and the level it is given."""
+
+    def __init__(self, args):
+        super().__init__()
+        self.args = args
+
+    def level(self):
+        return super().level(self.args.data)
+
+    def game(self, level, screen, leak_check=True):
+        return super().game(self.args.game, level, screen, leak_check)
+
+    def resting(self, level, screen):
+        """The game started and its character come to rest, with the frame
+        and the character's sprite that the game's drawing gives there."""
+        game = self.game(level, screen)
+        game.show()
+        frame, sprite = render(self.args.render, self.args.data, *REST)
+        wait_for_picture(screen, frame, 60, f"{self.args.scenario}-rest")
+        return game, frame, sprite
+
+
+def exit_after_three_presses(run, without_tune=False):
+    """Space alone during play: the last frame stays up until two more presses."""
+    level, screen = run.level(), run.screen()
+    if without_tune:
+        (level.dir / "level.mid").unlink()
+    game, frame, _ = run.resting(level, screen)
+    game.end_play()
+    check(holds_for(lambda: not game.exited(), 1.0),
+          f"the game ended on Space alone, status {game.process.returncode}")
+    wait_for_picture(screen, frame, 10, f"{run.args.scenario}-after-space")
+    screen.tap("Return")
+    check(holds_for(lambda: not game.exited(), 0.5),
+          f"the game ended on Space and one more press, status {game.process.returncode}")
+    screen.tap("Return")
+    status = game.exit_status(20)
+    check(status == 0, f"exit status {status} after Space and two more presses")
+
+
+def exit_right_after_space(run):
+    """Two arrow presses during play count among the three the end waits for."""
+    game, _, _ = run.resting(run.level(), screen := run.screen())
+    screen.tap("Left")
+    screen.tap("Right")
+    game.end_play()
+    status = game.exit_status(10)
+    check(status == 0, f"exit status {status} after two arrow presses and Space")
+
+
+def walk_right(run):
+    """Right held: the view scrolls while the character stays in the middle."""
+    game, frame, sprite = run.resting(run.level(), screen := run.screen())
+    opaque = sprite.opaque()
+    screen.key_down("Right")
+    try:
+        moved = wait_for(lambda: (c := screen.capture()).mismatches(frame) and c, 30, "the view scrolling")
+        for n, capture in enumerate([moved] + [screen.capture() for _ in range(4)]):
+            character = capture.region(*FOLLOWED_AT, sprite.width, sprite.height)
+            wrong = character.mismatches(sprite, opaque)
+            check(not wrong, f"capture {n} while walking, the character at {FOLLOWED_AT}: "
+                  + (describe(character, sprite, wrong, f"{run.args.scenario}-{n}") if wrong else ""))
+    finally:
+        screen.key_up("Right")
+    status = game.end()
+    check(status == 0, f"exit status {status}")
+
+
+def missing(name):
+    return lambda level: (level.dir / name).unlink()
+
+
+def truncate(name, size):
+    return lambda level: (level.dir / name).write_bytes((level.dir / name).read_bytes()[:size])
+
+
+def put_letter(name, offset, letter):
+    def damage(level):
+        data = bytearray((level.dir / name).read_bytes())
+        data[offset] = ord(letter)
+        (level.dir / name).write_bytes(data)
+    return damage
+
+
+# What to break, with the start and a phrase of the one line the game should say.
+BAD_CASES = [(f"{name} missing", missing(name), True, f"{name}: ", "No such file or directory")
+             for name in LEVEL_FILES] + [
+    ("map3.mif short", truncate("map3.mif", 100), True, "map3.mif: ", "character 100: expected a digit, found the end"),
+    ("colmap.mif with a letter", put_letter("colmap.mif", 5, "x"), True, "colmap.mif: ", "character 5: expected a digit, found 'x'"),
+    ("no display", lambda level: None, False, "cannot start the Allegro library: ", "no display"),
+]
+
+
+def bad_files(run):
+    """Each fault ends the game at once with one line that names it."""
+    screen = run.screen()
+    faults = []
+    for case, damage, with_display, start, phrase in BAD_CASES:
+        level = run.level()
+        damage(level)
+        started = time.monotonic()
+        game = run.game(level, screen if with_display else None)
+        try:
+            status = game.exit_status(20)
+            said = [line for line in game.stderr().splitlines() if not line.startswith("ALSA lib ")]
+            check(status == 1, f"exit status {status}, expected 1")
+            check(len(said) == 1 and said[0].startswith(start) and phrase in said[0],
+                  f"said {said}, expected one line starting {start!r} with {phrase!r}")
+            wait_for(lambda: screen.windows() == 0, 10, "no window left")
+            print(f"{case}: {said[0]!r}, status {status}, {time.monotonic() - started:.2f} s")
+        except Failure as e:
+            faults.append(f"{case}: {e}")
+    check(not faults, "\n".join(faults))
+
+
+def patch_index(freepats):
+    """freepats' index with absolute patch paths: the library reads no dir
+    line and takes relative paths from the index's own folder."""
+    base, lines = "", []
+    for line in freepats.read_text().splitlines():
+        words = line.split()
+        if words[:1] == ["dir"]:
+            base = words[1]
+        elif len(words) > 1 and words[0].isdigit() and not words[1].startswith("/"):
+            lines.append(" ".join([words[0], f"{base}/{words[1]}"] + words[2:]))
+        else:
+            lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
+def sound_level(raw, start, end):
+    """How far 16-bit samples in raw[start:end] stray from their mean: 0 for
+    silence, whatever value silence is written as."""
+    samples = array.array("H", raw[start // 2 * 2:end // 2 * 2])
+    if sys.byteorder == "big":
+        samples.byteswap()
+    return statistics.pstdev(samples) if len(samples) > 1 else 0.0
+
+
+def tune_loops(run):
+    """The tune plays through the library's ALSA driver and DIGMID into a
+    file, and is still heard after its own length has passed."""
+    check(FREEPATS.exists(), f"{FREEPATS} is missing: install Debian's freepats")
+    level = run.level()
+    sound = level.root / "sound.raw"
+    (level.home / "default.cfg").write_text(patch_index(FREEPATS))
+    (level.home / ".allegrorc").write_text(
+        "[sound]\ndigi_card = ALSA\nmidi_card = DIGI\n"
+        f"patches = {level.home / 'default.cfg'}\nsound_bits = 16\nsound_stereo = 1\nsound_freq = 44100\n")
+    (level.home / ".asoundrc").write_text(
+        f'pcm.!default {{ type file; slave.pcm "null"; file "{sound}"; format "raw" }}\n')
+    # The library's sound modules leak at exit, once they have a device.
+    game = run.game(level, screen := run.screen(), leak_check=False)
+    game.show()
+    # The null device takes samples as fast as they come, so the file's
+    # length at each moment tells where in it that moment lies.
+    began = wait_for(lambda: sound.exists() and sound.stat().st_size > 0 and time.monotonic(), 30, "sound output")
+    written = []
+    while (now := time.monotonic() - began) < TUNE_SECONDS + 3.5:
+        written.append((now, sound.stat().st_size))
+        time.sleep(0.05)
+    status = game.end()
+    check(status == 0, f"exit status {status}")
+
+    raw = sound.read_bytes()
+
+    def at(second):
+        return max(size for t, size in written if t <= second)
+
+    spans = [(s, s + 1) for s in range(1, 7)] + [(TUNE_SECONDS + 1, TUNE_SECONDS + 2), (TUNE_SECONDS + 2, TUNE_SECONDS + 3)]
+    levels = {span: sound_level(raw, at(span[0]), at(span[1])) for span in spans}
+    report = ", ".join(f"{a:g}-{b:g} s: {v:.0f}" for (a, b), v in levels.items())
+    print(f"sound level (deviation, of 32768) by second: {report}")
+    first_pass = [v for (a, _), v in levels.items() if a < TUNE_SECONDS]
+    check(min(first_pass) > 50, f"silent while the tune should play: {report}")
+    # A tune that stopped at its end would leave only the fading last notes.
+    check(all(v > statistics.median(first_pass) / 4 for (a, _), v in levels.items() if a > TUNE_SECONDS),
+          f"quiet after the tune's {TUNE_SECONDS:g} s, so it does not loop: {report}")
+
+
+SCENARIOS = {
+    "exit_after_three_presses": exit_after_three_presses,
+    "without_tune": lambda run: exit_after_three_presses(run, without_tune=True),
+    "exit_right_after_space": exit_right_after_space,
+    "walk_right": walk_right,
+    "bad_files": bad_files,
+    "tune_loops": tune_loops,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--game", required=True, help="the game binary")
+    parser.add_argument("--render", required=True, help="the render_frame helper")
+    parser.add_argument("--data", required=True, help="the bundled level")
+    parser.add_argument("scenario", choices=SCENARIOS)
+    args = parser.parse_args()
+    started = time.monotonic()
+    for stale in Path.cwd().glob(f"{args.scenario}-*.png"):
+        stale.unlink()
+    with Run(args) as run:
+        try:
+            SCENARIOS[args.scenario](run)
+        except Failure as e:
+            print(f"{args.scenario} FAILED: {e}")
+            for game in run.games[-1:]:
+                print(f"the game's stderr:\n{game.stderr()}")
+            return 1
+    print(f"{args.scenario} passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
