@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bundled_play.h"
 #include "camera.h"
 #include "character.h"
 #include "collision_map.h"
@@ -33,12 +34,6 @@ namespace {
     std::exit(1);
 }
 
-template <class Reader>
-Reader read_level_file(const char* name) {
-    open_input(name);
-    return Reader();
-}
-
 BITMAP* load_image(const char* name) {
     BITMAP* image = load_bmp(name, nullptr);
     if (!image) fail(std::string(name) + ": cannot load the image");
@@ -46,27 +41,17 @@ BITMAP* load_image(const char* name) {
     return image;
 }
 
-// The player and the motions as main.cpp builds them.
-struct Play {
-    Character player{"talvo", 200, 200};
-    Motion fall_motion{1, 1, 0, 0, 30};
-    Motion left_motion{1, 2, 0, 0, 20};
-    Motion right_motion{1, 2, 0, 0, 20};
-    Point camera{100, 100};
-    Actors actors{player, fall_motion, right_motion, left_motion, camera};
-};
-
 // What play_stages changes, so that a run can go back to where it started.
 struct Snapshot {
     int x, y, ground;
     Motion fall_motion, left_motion, right_motion;
     Point camera;
 
-    explicit Snapshot(const Play& p)
+    explicit Snapshot(const BundledPlay& p)
         : x(p.player.x), y(p.player.y), ground(p.player.ground), fall_motion(p.fall_motion),
           left_motion(p.left_motion), right_motion(p.right_motion), camera(p.camera) {}
 
-    void restore(Play& p) const {
+    void restore(BundledPlay& p) const {
         p.player.x = x;
         p.player.y = y;
         p.player.ground = ground;
@@ -152,14 +137,10 @@ public:
     }
 
 private:
-    void stages(bool right, bool left) {
-        right_key_ = right;
-        left_key_ = left;
-        play_stages(play_.actors, layer_3_, collision_map_, right_key_, left_key_);
-    }
+    void stages(bool right, bool left) { play_.run(1, right, left); }
 
     void compose() {
-        compose_frame(back_buffer_, display_, play_.camera, layer_1_, tile_sheet_1_, layer_3_,
+        compose_frame(back_buffer_, display_, play_.camera, layer_1_, tile_sheet_1_, play_.layer_3,
                       tile_sheet_3_, play_.player);
     }
 
@@ -175,7 +156,7 @@ private:
                 fail(std::string(s.name) + ": the view leaves the level");
             FrameBlits& blits = cycle.emplace_back();
             int i = 0;
-            for (auto [layer, sheet] : {std::pair{&layer_1_, tile_sheet_1_}, {&layer_3_, tile_sheet_3_}})
+            for (auto [layer, sheet] : {std::pair{&layer_1_, tile_sheet_1_}, {&play_.layer_3, tile_sheet_3_}})
                 for (int cell = 0; cell < 15; ++cell) {
                     int column = cam.x / tile_size + cell % 5, row = cam.y / tile_size + cell / 5;
                     blits[i++] = {sheet, layer->tiles[column][row] * tile_size, 0,
@@ -191,12 +172,9 @@ private:
     BITMAP* display_;
     BITMAP* tile_sheet_1_;
     BITMAP* tile_sheet_3_;
-    TileMap layer_1_ = read_level_file<TileMap>("map1.mif");
-    TileMap layer_3_ = read_level_file<TileMap>("map3.mif");
-    CollisionMap collision_map_ = read_level_file<CollisionMap>("colmap.mif");
-    Play play_;
+    const TileMap layer_1_ = read_file<TileMap>("map1.mif");
+    BundledPlay play_{"."};
     std::optional<Snapshot> start_;
-    volatile char right_key_ = 0, left_key_ = 0;
     std::map<std::string, std::vector<FrameBlits>> recorded_;
 };
 
@@ -204,10 +182,10 @@ private:
 // table and the character, all from the working directory.
 void startup(benchmark::State& state) {
     for (auto _ : state) {
-        TileMap layer_1 = read_level_file<TileMap>("map1.mif");
-        TileMap layer_2 = read_level_file<TileMap>("map2.mif");
-        TileMap layer_3 = read_level_file<TileMap>("map3.mif");
-        CollisionMap collision_map = read_level_file<CollisionMap>("colmap.mif");
+        TileMap layer_1 = read_file<TileMap>("map1.mif");
+        TileMap layer_2 = read_file<TileMap>("map2.mif");
+        TileMap layer_3 = read_file<TileMap>("map3.mif");
+        CollisionMap collision_map = read_file<CollisionMap>("colmap.mif");
         Character player("talvo", 200, 200);
         benchmark::DoNotOptimize(layer_1);
         benchmark::DoNotOptimize(layer_2);

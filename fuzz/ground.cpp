@@ -28,8 +28,7 @@ struct Input {
 // Objects to copy and fill, since the constructors only read files.
 template <class Reader>
 Reader blank(const std::string& digits) {
-    open_input(write_input("blank.yif", digits.data(), digits.size()).c_str());
-    return Reader();
+    return read_file<Reader>(write_input("blank.yif", digits.data(), digits.size()).c_str());
 }
 
 const TileMap* blank_layer;
@@ -58,13 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& column : layer.tiles)
         for (int& t : column) t = in.below(100);
     CollisionMap table = *blank_table;
-    for (int t = 0; t < collision_types; ++t) {
-        for (int* two_digits : {table.box_left, table.box_top, table.box_right, table.box_bottom,
-                                table.slope_start_x, table.slope_base_y})
-            two_digits[t] = in.below(100);
-        for (int* one_digit : {table.slope_run, table.slope_rise, table.slope_dir, table.slope_depth})
-            one_digit[t] = in.below(10);
-    }
+    fill_table(table, [&in](int bound) { return in.below(bound); });
     Character c = *blank_character;
     c.x = int(in.bytes(4));
     c.y = int(in.bytes(4));

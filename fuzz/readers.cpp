@@ -51,8 +51,7 @@ void check(const Character& c) {
 
 template <class Reader>
 Reader read_input(const std::string& path) {
-    open_input(path.c_str());
-    return Reader();
+    return read_file<Reader>(path.c_str());
 }
 
 template <>

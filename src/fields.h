@@ -15,6 +15,13 @@ extern FILE* input_file;
 // Opens name into input_file for the next reader; throws DataError if it cannot.
 void open_input(const char* name);
 
+// Opens name and builds a Reader, whose constructor reads it from input_file.
+template <class Reader>
+Reader read_file(const char* name) {
+    open_input(name);
+    return Reader();
+}
+
 // The digit '0'..'9' as 0..9; -1 for any other character.
 int digit_value(char c);
 

@@ -61,8 +61,7 @@ static BITMAP* load_image(const char* name, PALETTE palette) {
 template <class Reader>
 static Reader read_data(const char* name) {
     try {
-        open_input(name);
-        return Reader();
+        return read_file<Reader>(name);
     } catch (const DataError& e) {
         stop(e.what());
     }

@@ -22,15 +22,6 @@ protected:
         for (auto& column : layer.tiles)
             for (int& t : column) t = below(4) ? below(collision_types) : between(collision_types, 99);
     }
-    void fill(CollisionMap& table) {
-        for (int t = 0; t < collision_types; ++t) {
-            for (int* two_digits : {table.box_left, table.box_top, table.box_right, table.box_bottom,
-                                    table.slope_start_x, table.slope_base_y})
-                two_digits[t] = below(100);
-            for (int* one_digit : {table.slope_run, table.slope_rise, table.slope_dir, table.slope_depth})
-                one_digit[t] = below(10);
-        }
-    }
     // Inside the level and just around it most of the time; sometimes anywhere
     // an int reaches, or at the motion's limits.
     int coordinate(int level_size) {
@@ -48,7 +39,7 @@ TEST_F(Agreement, SnapPutsTheFeetTwoBelowTheSurfaceThatContactFound) {
     int contacts[5] = {};
     for (int level = 0; level < 2000; ++level) {
         fill(layer);
-        fill(table);
+        fill_table(table, [this](int bound) { return below(bound); });
         int left_dx = below(100), right_dx = left_dx + below(100), dy = below(100);
         if (!below(10)) left_dx = below(10000), right_dx = below(10000), dy = below(10000);
         Character c = character(0, 0, left_dx, right_dx, dy);

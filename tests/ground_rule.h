@@ -8,6 +8,19 @@
 
 #include "ground.h"
 
+// Fills every field of table with a value its digits could hold, drawn by
+// below(n), which gives 0 .. n - 1.
+template <class Below>
+void fill_table(CollisionMap& table, Below below) {
+    for (int t = 0; t < collision_types; ++t) {
+        for (int* two_digits : {table.box_left, table.box_top, table.box_right, table.box_bottom,
+                                table.slope_start_x, table.slope_base_y})
+            two_digits[t] = below(100);
+        for (int* one_digit : {table.slope_run, table.slope_rise, table.slope_dir, table.slope_depth})
+            one_digit[t] = below(10);
+    }
+}
+
 // Reads the character's feet in layer and table as the frame loop would.
 // Returns "" when ground_contact gives 0..4 and, for a contact, the foot it
 // names stands on a tile type the table has, the snap leaves the feet at

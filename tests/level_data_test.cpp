@@ -28,10 +28,6 @@ protected:
         EXPECT_NE(b, nullptr) << name;
         return b;
     }
-    static TileMap layer(const char* name) {
-        open_input(name);
-        return TileMap();
-    }
     // How many pixels the game will draw see-through.
     static int masked_pixels(BITMAP* b) {
         int masked = 0;
@@ -75,7 +71,7 @@ TEST_F(LevelData, BackdropIsOpaqueAndTheFrontHasSeeThroughParts) {
 TEST_F(LevelData, EveryTileTypeHasItsBlockInTheSheet) {
     struct Pair { const char* map; const char* sheet; };
     for (Pair p : {Pair{"map1.mif", "bg1.bmp"}, Pair{"map2.mif", "bg2.bmp"}, Pair{"map3.mif", "bg3.bmp"}}) {
-        TileMap map = layer(p.map);
+        TileMap map = read_file<TileMap>(p.map);
         BITMAP* sheet = image(p.sheet);
         ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->h, tile_size) << p.sheet;
@@ -87,7 +83,7 @@ TEST_F(LevelData, EveryTileTypeHasItsBlockInTheSheet) {
 }
 
 TEST_F(LevelData, GroundLayerUsesOnlyTypesTheCollisionTableHas) {
-    TileMap map = layer("map3.mif");
+    TileMap map = read_file<TileMap>("map3.mif");
     for (int c = 0; c < map_columns; ++c)
         for (int r = 0; r < map_rows; ++r) EXPECT_LT(map.tiles[c][r], 9) << c << "," << r;
 }

@@ -1,6 +1,7 @@
 #ifndef LEVEL_FIXTURE_H
 #define LEVEL_FIXTURE_H
 
+#include <initializer_list>
 #include <string>
 
 #include "character.h"
@@ -17,21 +18,23 @@ protected:
     static CollisionMap empty_table() { return read<CollisionMap>(std::string(162, '0')); }
     // A character at (x, y) with the given feet and one 40 by 60 frame.
     static Character character(int x, int y, int left_dx, int right_dx, int dy) {
-        write_file("c.yif", field(1) + field(left_dx) + field(0) + field(right_dx) + field(dy) +
-                                field(0) + field(0) + field(40) + field(60) + std::string(32, '0'));
+        write_file("c.yif", info({1, left_dx, 0, right_dx, dy, 0, 0, 40, 60, 0, 0, 0, 0, 0, 0, 0, 0}));
         return Character("c", x, y);
     }
-
-private:
+    // Reader built from bytes written to "data.mif".
     template <class Reader>
     static Reader read(const std::string& bytes) {
-        write_file("level.mif", bytes);
-        open_input("level.mif");
-        return Reader();
+        write_file("data.mif", bytes);
+        return read_file<Reader>("data.mif");
     }
-    static std::string field(int v) {
-        std::string digits = std::to_string(v);
-        return std::string(4 - digits.size(), '0') + digits;
+    // The fields of an info file, four digits each.
+    static std::string info(std::initializer_list<int> fields) {
+        std::string s;
+        for (int f : fields) {
+            std::string digits = std::to_string(f);
+            s += std::string(4 - digits.size(), '0') + digits;
+        }
+        return s;
     }
 };
 

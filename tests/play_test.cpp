@@ -1,59 +1,28 @@
 // The frame's stages stepped over the bundled level, as the frame loop runs them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
+#include <gtest/gtest.h>
 
-#include "fields.h"
-#include "frame.h"
+#include "bundled_play.h"
 #include "ground.h"
 
 namespace {
 
 class Play : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::filesystem::path home = std::filesystem::current_path();
-        std::filesystem::current_path(LEVEL_DIR);
-        player_start = new Character("talvo", 200, 200);
-        open_input("map3.mif");
-        layer_3 = new TileMap();
-        open_input("colmap.mif");
-        collision_map = new CollisionMap();
-        std::filesystem::current_path(home);
-    }
-    static void TearDownTestSuite() {
-        delete player_start;
-        delete layer_3;
-        delete collision_map;
-    }
-
     // Runs frames with the keys as given; returns the player's feet y.
     int run(int frames, bool right, bool left) {
-        right_key = right;
-        left_key = left;
-        for (int i = 0; i < frames; ++i) play_stages(actors, *layer_3, *collision_map, right_key, left_key);
+        play.run(frames, right, left);
         return feet_y();
     }
     int feet_y() const { return player.y + player.foot_dy; }
     int left_foot_x() const { return player.x + player.foot_left_dx; }
 
-    static Character* player_start;
-    static TileMap* layer_3;
-    static CollisionMap* collision_map;
-
-    Character player = *player_start;
-    Motion fall_motion{1, 1, 0, 0, 30};
-    Motion left_motion{1, 2, 0, 0, 20};
-    Motion right_motion{1, 2, 0, 0, 20};
-    Point camera{100, 100};
-    Actors actors{player, fall_motion, right_motion, left_motion, camera};
-    volatile char right_key = 0, left_key = 0;
+    BundledPlay play{LEVEL_DIR};
+    Character& player = play.player;
+    Motion& right_motion = play.right_motion;
+    Point& camera = play.camera;
 };
-
-Character* Play::player_start;
-TileMap* Play::layer_3;
-CollisionMap* Play::collision_map;
 
 TEST_F(Play, FallsOntoThePlankAndRests) {
     EXPECT_EQ(run(300, false, false), 442);  // 2 below the plank's top at 440
@@ -73,12 +42,11 @@ TEST_F(Play, NoKeysHeldWhileFallingLeaveXAlone) {
 
 TEST_F(Play, WalksRightOffThePlankAndOverTheHill) {
     run(300, false, false);
-    right_key = 1;
     int hill_top = 10000;
     // Feet y at each level x of the left foot, from the plank to the right edge.
     while (left_foot_x() < 990) {
         int x_before = player.x;
-        play_stages(actors, *layer_3, *collision_map, right_key, left_key);
+        run(1, true, false);
         ASSERT_GE(player.x, x_before);
         if (player.ground == no_ground) continue;  // falling from one level to the next
         int foot = left_foot_x(), low = 0, high = 0;

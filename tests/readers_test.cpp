@@ -1,22 +1,12 @@
 // The three readers of the level's text files.
 #include <string>
 
-#include "character.h"
-#include "collision_map.h"
-#include "fields.h"
-#include "temp_dir.h"
-#include "tile_map.h"
+#include "level_fixture.h"
 
 namespace {
 
-class Readers : public InTempDir {
+class Readers : public LevelFixture {
 protected:
-    template <class Reader>
-    Reader read(const std::string& bytes) {
-        write_file("data.mif", bytes);
-        open_input("data.mif");
-        return Reader();
-    }
     // 220 digits whose field for (column, row) holds 10 * (row % 10) + column.
     static std::string numbered_layer() {
         std::string s;
@@ -118,16 +108,6 @@ TEST_F(Readers, CollisionErrors) {
         {"one record per line", plank + "\n" + climb, "data.mif: character 18: expected a digit, found byte 10"},
     };
     for (const BadFile& c : cases) EXPECT_EQ(error_of<CollisionMap>(c.bytes), c.message) << c.why;
-}
-
-// An info file: header fields, then records of twelve fields, each 4 digits.
-std::string info(std::initializer_list<int> fields) {
-    std::string s;
-    for (int f : fields) {
-        std::string digits = std::to_string(f);
-        s += std::string(4 - digits.size(), '0') + digits;
-    }
-    return s;
 }
 
 TEST_F(Readers, CharacterWithOneFrame) {

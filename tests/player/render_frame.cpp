@@ -35,11 +35,6 @@ Bitmap load_image(const char* name) {
     return Bitmap(image, destroy_bitmap);
 }
 
-TileMap read_layer(const char* name) {
-    open_input(name);
-    return TileMap();
-}
-
 // 8 bits a channel as the library widens its 16-bit pixels.
 void write_ppm(BITMAP* picture, const char* path) {
     FILE* out = std::fopen(path, "wb");
@@ -68,8 +63,8 @@ int main(int argc, char** argv) {
         const Bitmap back_buffer = load_image("splash.bmp");
         const Bitmap tile_sheet_1 = load_image("bg1.bmp");
         const Bitmap tile_sheet_3 = load_image("bg3.bmp");
-        const TileMap layer_1 = read_layer("map1.mif");
-        const TileMap layer_3 = read_layer("map3.mif");
+        const TileMap layer_1 = read_file<TileMap>("map1.mif");
+        const TileMap layer_3 = read_file<TileMap>("map3.mif");
 
         Point camera(100, 100);
         camera_follow(camera, player);
