@@ -23,6 +23,7 @@
 #include "collision_map.h"
 #include "fields.h"
 #include "frame.h"
+#include "load.h"
 #include "motion.h"
 #include "tile_map.h"
 #include "view.h"
@@ -34,9 +35,15 @@ namespace {
     std::exit(1);
 }
 
-BITMAP* load_image(const char* name) {
-    BITMAP* image = load_bmp(name, nullptr);
-    if (!image) fail(std::string(name) + ": cannot load the image");
+// Through the game's own checked loader.
+BITMAP* image(const char* name) {
+    PALETTE palette = {};
+    BITMAP* image = nullptr;
+    try {
+        image = load_image(name, palette);
+    } catch (const DataError& e) {
+        fail(e.what());
+    }
     if (bitmap_color_depth(image) != 16) fail(std::string(name) + ": not converted to 16-bit colour");
     return image;
 }
@@ -89,10 +96,10 @@ class Bench {
 public:
     // Reads the level from the working directory.
     Bench() {
-        back_buffer_ = load_image("splash.bmp");
-        tile_sheet_1_ = load_image("bg1.bmp");
-        tile_sheet_3_ = load_image("bg3.bmp");
-        play_.player.sheet = load_image(play_.player.sheet_name);
+        back_buffer_ = image("splash.bmp");
+        tile_sheet_1_ = image("bg1.bmp");
+        tile_sheet_3_ = image("bg3.bmp");
+        play_.player.sheet = image(play_.player.sheet_name);
         display_ = create_bitmap_ex(16, view_width, view_height);
         if (!display_) fail("cannot create the 320 by 200 screen bitmap");
 

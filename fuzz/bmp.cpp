@@ -1,4 +1,4 @@
-// bmp_problem on any bytes, and the library's loader on whatever it lets through.
+// The image check on any bytes, and the game's loader on whatever it lets through.
 #include <allegro.h>
 
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bmp_check.h"
+#include "load.h"
 #include "scratch.h"
 
 namespace {
@@ -29,15 +30,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = write_input("in.bmp", data, size);
-    if (!bmp_problem(path.c_str()).empty()) return 0;
+    const Bytes bytes(data, data + size);
+    if (!bmp_problem(bytes).empty()) return 0;
     keep(data, size);
     PALETTE palette = {};
-    BITMAP* image = load_bmp(path.c_str(), palette);
-    if (!image) {
-        std::fprintf(stderr, "accepted, yet the library does not load it\n");
+    try {
+        destroy_bitmap(image_from_bytes(bytes, palette));
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "accepted, yet: %s\n", e.what());
         std::abort();
     }
-    destroy_bitmap(image);
     return 0;
 }

@@ -1,14 +1,9 @@
 #include "bmp_check.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 // Little-endian fields; callers have checked that they lie inside the file.
 unsigned u16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
@@ -20,6 +15,29 @@ constexpr uint32_t os2_header_size = 12, windows_header_size = 40;
 enum Compression : uint32_t { uncompressed = 0, rle8 = 1, rle4 = 2, bitfields = 3 };
 
 std::string text(long long v) { return std::to_string(v); }
+
+// The red, green and blue masks that follow a 40-byte header when the
+// pixels are bit fields.
+constexpr size_t mask_size = 12;
+
+// The library tells the pixel format by the red and blue masks alone and
+// refuses any pair it does not know; the green must fit them, or the colours
+// come out wrong.
+std::string bitfields_problem(const Bytes& b, unsigned bits) {
+    constexpr size_t masks_at = file_header_size + windows_header_size;
+    if (bits != 16 && bits != 32) return "bit fields of " + text(bits) + "-bit pixels are not supported";
+    if (b.size() < masks_at + mask_size) return "the header is cut short";
+    const uint32_t red = u32(b, masks_at), green = u32(b, masks_at + 4), blue = u32(b, masks_at + 8);
+    struct Format { unsigned bits; uint32_t red, green, blue; };
+    constexpr Format known[] = {{16, 0xF800, 0x07E0, 0x001F}, {16, 0x7C00, 0x03E0, 0x001F},
+                                {32, 0xFF0000, 0xFF00, 0xFF}};
+    for (const Format& f : known)
+        if (f.bits == bits && f.red == red && f.green == green && f.blue == blue) return "";
+    char masks[64];
+    std::snprintf(masks, sizeof masks, "%X, %X, %X", unsigned(red), unsigned(green), unsigned(blue));
+    return text(bits) + "-bit pixels with the bit-field masks " + masks +
+           " are not supported: the masks may be 5-6-5 or 5-5-5 at 16 bits, 8-8-8 at 32";
+}
 
 // Follows the runs as the library's decoder does. It writes a whole run before
 // it looks at the line's end, lets a jump move off the picture, and reads on
@@ -59,25 +77,15 @@ std::string rle_problem(const Bytes& b, size_t at, long long width, long long he
     return "";
 }
 
-Bytes read_all(FILE* f) {
-    Bytes b;
-    unsigned char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) b.insert(b.end(), chunk, chunk + n);
-    return b;
-}
-
 }  // namespace
 
-std::string bmp_problem(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return std::string("cannot open: ") + std::strerror(errno);
-    const Bytes b = read_all(f);
-    std::fclose(f);
-
+std::string bmp_problem(const Bytes& b) {
     if (b.size() < file_header_size + 4 || b[0] != 'B' || b[1] != 'M') return "not a BMP file";
     uint32_t info_size = u32(b, file_header_size);
     if (info_size != os2_header_size && info_size != windows_header_size)
-        return "an info header of " + text(info_size) + " bytes is not supported";
+        return "an info header of " + text(info_size) +
+               " bytes is not supported: save the image with a 40-byte header, for example with"
+               " ImageMagick's BMP3: prefix (convert in.png BMP3:out.bmp)";
     const size_t header_end = file_header_size + info_size;
     if (b.size() < header_end) return "the header is cut short";
 
@@ -89,8 +97,7 @@ std::string bmp_problem(const char* path) {
 
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return text(bits) + " bits per pixel are not supported";
-    if (compression == bitfields) return "bit-field pixel formats are not supported";
-    if (compression > rle4) return "compression type " + text(compression) + " is not supported";
+    if (compression > bitfields) return "compression type " + text(compression) + " is not supported";
     if ((compression == rle8 && bits != 8) || (compression == rle4 && bits != 4))
         return "run-length compression of " + text(bits) + "-bit pixels is not supported";
     // The library refuses top-down (negative) heights itself; its run-length
@@ -101,16 +108,21 @@ std::string bmp_problem(const char* path) {
     if (width * height > bmp_max_pixels)
         return text(width) + " by " + text(height) + " pixels is more than " + text(bmp_max_pixels);
 
-    // The library takes the colour table to fill the space up to the pixel
-    // data and then reads on from there, so the two must meet exactly.
     const uint32_t data_offset = u32(b, 10);
-    const size_t entry_size = os2 ? 3 : 4;
-    if (data_offset < header_end || (data_offset - header_end) % entry_size != 0)
-        return "the pixel data offset " + text(data_offset) + " does not follow whole colour table entries";
-    if ((data_offset - header_end) / entry_size > 256) return "the colour table has more than 256 entries";
-    if (data_offset > b.size()) return "the pixel data offset lies past the end of the file";
+    if (compression == bitfields) {
+        std::string problem = bitfields_problem(b, bits);
+        if (!problem.empty()) return problem;
+        // The library reads the pixels straight after the masks, wherever the header says they are.
+        if (data_offset != header_end + mask_size)
+            return "the pixel data offset " + text(data_offset) + " does not follow the bit-field masks";
+    } else {
+        // The library reads the space up to the pixel data as the colour table
+        // (skipping what is past 256 entries), so a gap there is harmless.
+        if (data_offset < header_end) return "the pixel data offset " + text(data_offset) + " lies inside the header";
+        if (data_offset > b.size()) return "the pixel data offset lies past the end of the file";
+    }
 
-    if (compression != uncompressed)
+    if (compression == rle8 || compression == rle4)
         return rle_problem(b, data_offset, width, height, compression == rle4);
     const long long row_bytes = (width * bits + 31) / 32 * 4;
     const long long available = b.size() - data_offset;

@@ -1,5 +1,7 @@
 #include "fields.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -20,8 +22,13 @@ void open_input(const char* name) {
     if (input_file) std::fclose(input_file);
     input_name() = name;
     input_offset = 0;
-    input_file = std::fopen(name, "r");
-    if (!input_file) throw DataError(input_name() + ": cannot open: " + std::strerror(errno));
+    input_file = nullptr;
+    int fd = open_data_file(name);
+    input_file = fdopen(fd, "r");
+    if (!input_file) {
+        close(fd);
+        throw DataError(input_name() + ": cannot open: " + std::strerror(errno));
+    }
 }
 
 // Delivers the file as text mode does on systems that have one, so that files

@@ -2,17 +2,14 @@
 #define FIELDS_H
 
 #include <cstdio>
-#include <stdexcept>
 
-// A data file that cannot be used; the message names the file and the fault.
-struct DataError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+#include "data_file.h"
 
 // The one stream every reader takes its characters from.
 extern FILE* input_file;
 
-// Opens name into input_file for the next reader; throws DataError if it cannot.
+// Opens name into input_file for the next reader; throws DataError if it
+// cannot or if name is not a regular file.
 void open_input(const char* name);
 
 // Opens name and builds a Reader, whose constructor reads it from input_file.

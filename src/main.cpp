@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "bmp_check.h"
 #include "camera.h"
 #include "character.h"
 #include "collision_map.h"
 #include "fields.h"
 #include "frame.h"
+#include "load.h"
 #include "motion.h"
 #include "tile_map.h"
 #include "view.h"
@@ -21,19 +21,21 @@
     std::exit(1);
 }
 
-// The info file is read before main runs: a bad one ends the program here,
-// before any window opens.
-static Character make_player() {
+// What load gives from args; a data file it cannot use ends the game, with
+// the file's name and the fault.
+template <class Load, class... Args>
+static auto or_stop(Load load, Args... args) {
     try {
-        return Character("talvo", 200, 200);
+        return load(args...);
     } catch (const DataError& e) {
         stop(e.what());
     }
 }
 
-// Built in this order, before main.
+// Built in this order, before main. The info file is read here, so a bad one
+// ends the program before any window opens.
 Point camera(100, 100);
-Character player = make_player();
+Character player = or_stop([] { return Character("talvo", 200, 200); });
 Motion fall_motion(1, 1, 0, 0, 30);
 Motion left_motion(1, 2, 0, 0, 20);
 Motion right_motion(1, 2, 0, 0, 20);
@@ -49,24 +51,6 @@ BITMAP* tile_sheet_3;
     stop(std::string(what) + ": " + (*allegro_error ? allegro_error : "no display or console to run on"));
 }
 
-// The library's loader trusts the file's header, so it is checked first.
-static BITMAP* load_image(const char* name, PALETTE palette) {
-    std::string problem = bmp_problem(name);
-    if (!problem.empty()) stop(std::string(name) + ": " + problem);
-    BITMAP* image = load_bmp(name, palette);
-    if (!image) stop(std::string(name) + ": cannot load the image");
-    return image;
-}
-
-template <class Reader>
-static Reader read_data(const char* name) {
-    try {
-        return read_file<Reader>(name);
-    } catch (const DataError& e) {
-        stop(e.what());
-    }
-}
-
 int main(int, char**) {
     if (allegro_init() != 0) stop_library("cannot start the Allegro library");
     install_timer();
@@ -78,15 +62,15 @@ int main(int, char**) {
 
     PALETTE palette = {};  // the library converts through all 256 entries, even those a file leaves out
     level_tune = load_midi("level.mid");  // the game plays on without its tune
-    player.sheet = load_image(player.sheet_name, palette);
-    back_buffer = load_image("splash.bmp", palette);
-    tile_sheet_1 = load_image("bg1.bmp", palette);
-    tile_sheet_2 = load_image("bg2.bmp", palette);
-    tile_sheet_3 = load_image("bg3.bmp", palette);
-    const TileMap layer_1 = read_data<TileMap>("map1.mif");
-    const TileMap layer_2 = read_data<TileMap>("map2.mif");
-    const TileMap layer_3 = read_data<TileMap>("map3.mif");
-    const CollisionMap collision_map = read_data<CollisionMap>("colmap.mif");
+    player.sheet = or_stop(load_image, player.sheet_name, palette);
+    back_buffer = or_stop(load_image, "splash.bmp", palette);
+    tile_sheet_1 = or_stop(load_image, "bg1.bmp", palette);
+    tile_sheet_2 = or_stop(load_image, "bg2.bmp", palette);
+    tile_sheet_3 = or_stop(load_image, "bg3.bmp", palette);
+    const TileMap layer_1 = or_stop(read_file<TileMap>, "map1.mif");
+    const TileMap layer_2 = or_stop(read_file<TileMap>, "map2.mif");
+    const TileMap layer_3 = or_stop(read_file<TileMap>, "map3.mif");
+    const CollisionMap collision_map = or_stop(read_file<CollisionMap>, "colmap.mif");
     (void)layer_2;  // read like the others, never shown
     if (level_tune) play_midi(level_tune, 1);
 

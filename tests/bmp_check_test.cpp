@@ -1,12 +1,14 @@
 #include "bmp_check.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "allegro_memory.h"
-#include "temp_dir.h"
+#include "load.h"
 
 namespace {
 
@@ -61,8 +63,18 @@ std::string colour_table(int entry_size) {
     return t;
 }
 
+// The pixel masks of a format of 16 bits or more: red, green, blue.
+struct Masks {
+    uint32_t red, green, blue;
+    std::string file() const { return le(red, 4) + le(green, 4) + le(blue, 4); }
+};
+constexpr Masks rgb555{0x7C00, 0x03E0, 0x001F}, rgb565{0xF800, 0x07E0, 0x001F}, rgb888{0xFF0000, 0xFF00, 0xFF};
+
+// A channel of 0 or 255 in the bits of mask.
+uint32_t field(int channel, uint32_t mask) { return channel ? mask : 0; }
+
 // Rows bottom first, each padded to 4 bytes, as an uncompressed file holds them.
-std::string rows(const Picture& p, int bits) {
+std::string rows(const Picture& p, int bits, Masks masks) {
     std::string data;
     for (int y = p.height - 1; y >= 0; --y) {
         std::string row;
@@ -72,10 +84,9 @@ std::string rows(const Picture& p, int bits) {
             if (bits <= 8) {
                 pending = pending << bits | i;
                 if ((pending_bits += bits) == 8) row += char(pending), pending = pending_bits = 0;
-            } else if (bits == 16) {
-                row += le((red(i) >> 3) << 10 | (green(i) >> 3) << 5 | blue(i) >> 3, 2);
             } else {
-                row += std::string{char(blue(i)), char(green(i)), char(red(i)), 0}.substr(0, bits / 8);
+                row += le(field(red(i), masks.red) | field(green(i), masks.green) | field(blue(i), masks.blue),
+                          bits / 8);
             }
         }
         if (pending_bits) row += char(pending << (8 - pending_bits));
@@ -87,26 +98,26 @@ std::string rows(const Picture& p, int bits) {
 
 Bmp plain(const Picture& p, int bits, uint32_t info_size = 40) {
     Bmp b{p.width, p.height, bits};
-    b.data = rows(p, bits);
+    b.data = rows(p, bits, bits == 16 ? rgb555 : rgb888);
     b.info_size = info_size;
     if (bits <= 8) b.table = colour_table(info_size == 12 ? 3 : 4);
     return b;
+}
+
+// Pixels in the bit fields of masks, which follow the header.
+Bmp bit_fields(const Picture& p, int bits, Masks masks) {
+    return Bmp(p.width, p.height, bits, 3, rows(p, bits, masks), masks.file());
 }
 
 Bmp rle(int width, int height, uint32_t compression, const std::string& data) {
     return Bmp(width, height, compression == 1 ? 8 : 4, compression, data, colour_table(4));
 }
 
-class BmpCheck : public InTempDir {
+Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class BmpCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-        start_allegro_without_screen();
-    }
-    static std::string problem(const std::string& bytes) {
-        write_file("image.bmp", bytes);
-        return bmp_problem("image.bmp");
-    }
+    void SetUp() override { start_allegro_without_screen(); }
 };
 
 const Picture colours{5, 3, {1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}};
@@ -115,6 +126,13 @@ Picture wide() {
     Picture p{int(bmp_max_side), 1, std::vector<int>(bmp_max_side)};
     for (int x = 0; x < p.width; ++x) p.index[x] = x % 8;
     return p;
+}
+
+// b with one member changed.
+template <class T>
+Bmp with(Bmp b, T Bmp::*member, T value) {
+    b.*member = value;
+    return b;
 }
 
 struct Accepted {
@@ -134,6 +152,16 @@ TEST_F(BmpCheck, AcceptedFilesLoadAsDrawn) {
         {"OS/2 header, 24-bit", plain(colours, 24, 12), colours},
         {"OS/2 header, 8-bit", plain(colours, 8, 12), colours},
         {"as wide as allowed", plain(wide(), 24), wide()},
+        {"16-bit bit fields 5-6-5", bit_fields(colours, 16, rgb565), colours},
+        {"16-bit bit fields 5-5-5", bit_fields(colours, 16, rgb555), colours},
+        {"32-bit bit fields 8-8-8", bit_fields(colours, 32, rgb888), colours},
+        // The library reads the space before the pixels as more colours.
+        {"24-bit, spare bytes before the pixels", with(plain(colours, 24), &Bmp::table, std::string(10, '\x55')),
+         colours},
+        {"8-bit, spare bytes after the colours", with(plain(colours, 8), &Bmp::table, colour_table(4) + "spare"),
+         colours},
+        {"8-bit, 300 colours", with(plain(colours, 8), &Bmp::table, colour_table(4) + std::string(292 * 4, '\0')),
+         colours},
         // Bottom line first: a run and its end, then a literal of odd length
         // with its pad byte, a run, and the end of the picture.
         {"8-bit runs", rle(4, 2, 1, "\x02\x03\0\0" "\0\x03\x01\x02\x05\0" "\x01\x06\0\x01"s),
@@ -149,10 +177,8 @@ TEST_F(BmpCheck, AcceptedFilesLoadAsDrawn) {
     };
     for (const Accepted& c : cases) {
         SCOPED_TRACE(c.why);
-        ASSERT_EQ(problem(c.bmp.file()), "");
         PALETTE palette = {};
-        BITMAP* image = load_bmp("image.bmp", palette);
-        ASSERT_NE(image, nullptr);
+        BITMAP* image = image_from_bytes(bytes(c.bmp.file()), palette);
         EXPECT_EQ(image->w, c.picture.width);
         EXPECT_EQ(image->h, c.picture.height);
         for (int y = 0; y < c.picture.height; ++y)
@@ -169,13 +195,6 @@ struct Refused {
     std::string file;
     const char* reason;
 };
-
-// b with one member changed.
-template <class T>
-Bmp with(Bmp b, T Bmp::*member, T value) {
-    b.*member = value;
-    return b;
-}
 
 TEST_F(BmpCheck, RefusesWhatTheLoaderCannotTakeSafely) {
     const Bmp picture = plain(colours, 24);
@@ -202,10 +221,28 @@ TEST_F(BmpCheck, RefusesWhatTheLoaderCannotTakeSafely) {
         {"another format", "\x89PNG\r\n\x1a\n" + std::string(60, '\0'), "not a BMP file"},
         {"header cut short", cut.substr(0, 30), "the header is cut short"},
         {"version 4 header", with(picture, &Bmp::info_size, 108u).file(),
-         "an info header of 108 bytes is not supported"},
+         "an info header of 108 bytes is not supported: save the image with a 40-byte header, for example"
+         " with ImageMagick's BMP3: prefix (convert in.png BMP3:out.bmp)"},
+        {"version 5 header", with(picture, &Bmp::info_size, 124u).file(),
+         "an info header of 124 bytes is not supported: save the image with a 40-byte header, for example"
+         " with ImageMagick's BMP3: prefix (convert in.png BMP3:out.bmp)"},
         {"2 bits per pixel", Bmp{5, 3, 2, 0, std::string(12, '\0')}.file(), "2 bits per pixel are not supported"},
-        {"bit fields", Bmp{5, 3, 16, 3, le(0xF800, 4) + le(0x7E0, 4) + le(0x1F, 4) + std::string(24, '\0')}.file(),
-         "bit-field pixel formats are not supported"},
+        {"bit fields of 24-bit pixels", bit_fields(colours, 24, rgb888).file(),
+         "bit fields of 24-bit pixels are not supported"},
+        // The library would read 4 bytes a pixel of a 16-bit picture.
+        {"16-bit pixels, 8-8-8 masks", bit_fields(colours, 16, rgb888).file(),
+         "16-bit pixels with the bit-field masks FF0000, FF00, FF are not supported: the masks may be 5-6-5 or"
+         " 5-5-5 at 16 bits, 8-8-8 at 32"},
+        // The library looks at red and blue only, and would shift green wrongly.
+        {"green mask of another format", bit_fields(colours, 16, {0xF800, 0x03E0, 0x001F}).file(),
+         "16-bit pixels with the bit-field masks F800, 3E0, 1F are not supported: the masks may be 5-6-5 or"
+         " 5-5-5 at 16 bits, 8-8-8 at 32"},
+        {"bit-field masks cut short", bit_fields(colours, 16, rgb565).file().substr(0, 60), "the header is cut short"},
+        // The library reads the pixels right after the masks whatever the offset says.
+        {"gap after the bit-field masks", with(bit_fields(colours, 32, rgb888), &Bmp::offset, int64_t(70)).file(),
+         "the pixel data offset 70 does not follow the bit-field masks"},
+        {"bit-field pixels cut short", bit_fields(colours, 16, rgb565).file().substr(0, 90),
+         "the pixel data is cut short: 24 of 36 bytes"},
         {"JPEG inside", Bmp{5, 3, 24, 4, std::string(48, '\0')}.file(), "compression type 4 is not supported"},
         {"8-bit runs of 4-bit pixels", Bmp{4, 2, 4, 1, "\0\x01"s}.file(),
          "run-length compression of 4-bit pixels is not supported"},
@@ -213,19 +250,14 @@ TEST_F(BmpCheck, RefusesWhatTheLoaderCannotTakeSafely) {
         {"top-down", Bmp{5, -3, 24, 0, std::string(48, '\0')}.file(), "5 by -3 pixels is outside 1 to 16384 each way"},
         {"too many pixels", Bmp{16384, 1025, 24}.file(), "16384 by 1025 pixels is more than 16777216"},
         {"data inside the header", with(picture, &Bmp::offset, int64_t(10)).file(),
-         "the pixel data offset 10 does not follow whole colour table entries"},
-        {"offset inside a colour entry", with(picture, &Bmp::offset, int64_t(57)).file(),
-         "the pixel data offset 57 does not follow whole colour table entries"},
-        {"257 colours", with(plain(colours, 8), &Bmp::table, std::string(257 * 4, '\0')).file(),
-         "the colour table has more than 256 entries"},
+         "the pixel data offset 10 lies inside the header"},
+        // The rows are read from where the offset says, so they end past the file.
+        {"offset a few bytes late", with(picture, &Bmp::offset, int64_t(57)).file(),
+         "the pixel data is cut short: 45 of 48 bytes"},
         {"data offset past the end", with(picture, &Bmp::offset, int64_t(54 + 4 * 200)).file(),
          "the pixel data offset lies past the end of the file"},
     };
-    for (const Refused& c : cases) EXPECT_EQ(problem(c.file), c.reason) << c.why;
-}
-
-TEST_F(BmpCheck, MissingFile) {
-    EXPECT_EQ(bmp_problem("nothing.bmp"), "cannot open: No such file or directory");
+    for (const Refused& c : cases) EXPECT_EQ(bmp_problem(bytes(c.file)), c.reason) << c.why;
 }
 
 TEST_F(BmpCheck, BundledImagesPass) {
@@ -233,7 +265,7 @@ TEST_F(BmpCheck, BundledImagesPass) {
     for (const auto& entry : std::filesystem::directory_iterator(LEVEL_DIR))
         if (entry.path().extension() == ".bmp") {
             ++images;
-            EXPECT_EQ(bmp_problem(entry.path().c_str()), "") << entry.path();
+            EXPECT_EQ(bmp_problem(read_data_file(entry.path().c_str(), bmp_max_file_size)), "") << entry.path();
         }
     EXPECT_GE(images, 5);
 }

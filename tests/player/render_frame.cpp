@@ -14,6 +14,7 @@
 #include "camera.h"
 #include "character.h"
 #include "fields.h"
+#include "load.h"
 #include "tile_map.h"
 #include "view.h"
 
@@ -27,12 +28,10 @@ namespace {
 // Freed at the end, so that a leak checker finds nothing here.
 using Bitmap = std::unique_ptr<BITMAP, void (*)(BITMAP*)>;
 
-// With a cleared palette, as the game passes it.
-Bitmap load_image(const char* name) {
+// As the game loads it, with a cleared palette.
+Bitmap image(const char* name) {
     PALETTE palette = {};
-    BITMAP* image = load_bmp(name, palette);
-    if (!image) fail(std::string(name) + ": cannot load the image");
-    return Bitmap(image, destroy_bitmap);
+    return Bitmap(load_image(name, palette), destroy_bitmap);
 }
 
 // 8 bits a channel as the library widens its 16-bit pixels.
@@ -58,11 +57,11 @@ int main(int argc, char** argv) {
     try {
         Character player("talvo", std::atoi(argv[2]), std::atoi(argv[3]));
         start_allegro_without_screen();
-        const Bitmap sheet = load_image(player.sheet_name);
+        const Bitmap sheet = image(player.sheet_name);
         player.sheet = sheet.get();
-        const Bitmap back_buffer = load_image("splash.bmp");
-        const Bitmap tile_sheet_1 = load_image("bg1.bmp");
-        const Bitmap tile_sheet_3 = load_image("bg3.bmp");
+        const Bitmap back_buffer = image("splash.bmp");
+        const Bitmap tile_sheet_1 = image("bg1.bmp");
+        const Bitmap tile_sheet_3 = image("bg3.bmp");
         const TileMap layer_1 = read_file<TileMap>("map1.mif");
         const TileMap layer_3 = read_file<TileMap>("map3.mif");
 

@@ -1,0 +1,77 @@
+#include "data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+[[noreturn]] void fail(const char* name, const std::string& why) {
+    throw DataError(std::string(name) + ": " + why);
+}
+
+[[noreturn]] void too_big(const char* name, size_t max_size) {
+    fail(name, "holds more than the " + std::to_string(max_size) + " bytes allowed");
+}
+
+[[noreturn]] void not_regular(const char* name, mode_t mode) {
+    const char* kind = S_ISDIR(mode) ? "a directory"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISSOCK(mode) ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                         : "of an unknown kind";
+    fail(name, std::string("is ") + kind + ", not a regular file");
+}
+
+// Closes the descriptor on the way out, thrown or not.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+}  // namespace
+
+int open_data_file(const char* name) {
+    Descriptor file{open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat status;
+    if (file.fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all; say what it is.
+        if (error == ENXIO && stat(name, &status) == 0) not_regular(name, status.st_mode);
+        fail(name, std::string("cannot open: ") + std::strerror(error));
+    }
+    if (fstat(file.fd, &status) != 0) fail(name, std::string("cannot read: ") + std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) not_regular(name, status.st_mode);
+    // Reads of a regular file never block; later readers expect the usual mode.
+    fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    int fd = file.fd;
+    file.fd = -1;
+    return fd;
+}
+
+Bytes read_data_file(const char* name, size_t max_size) {
+    Descriptor file{open_data_file(name)};
+    struct stat status;
+    if (fstat(file.fd, &status) != 0) fail(name, std::string("cannot read: ") + std::strerror(errno));
+    if (static_cast<unsigned long long>(status.st_size) > max_size) too_big(name, max_size);
+
+    // A file that grows while it is read is held to the limit all the same.
+    Bytes bytes;
+    bytes.reserve(status.st_size);
+    unsigned char chunk[65536];
+    while (bytes.size() <= max_size) {
+        ssize_t n = read(file.fd, chunk, std::min(sizeof chunk, max_size + 1 - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(name, std::string("cannot read: ") + std::strerror(errno));
+        if (n == 0) return bytes;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    too_big(name, max_size);
+}

@@ -1,0 +1,25 @@
+#ifndef DATA_FILE_H
+#define DATA_FILE_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+// A data file that cannot be used; the message names the file and the fault.
+struct DataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+using Bytes = std::vector<unsigned char>;
+
+// Opens name for reading and returns its descriptor. Throws DataError, naming
+// the file, when it cannot be opened or is anything but a regular file.
+// A FIFO cannot hold the game up: the open does not wait for a writer.
+int open_data_file(const char* name);
+
+// The whole of the regular file name, read once. Throws DataError as
+// open_data_file does, and for a file of more than max_size bytes, which is
+// refused by its size without being read.
+Bytes read_data_file(const char* name, size_t max_size);
+
+#endif

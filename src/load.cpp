@@ -1,0 +1,87 @@
+#include "load.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "bmp_check.h"
+
+namespace {
+
+// A read-only packfile over bytes in memory.
+struct Reading {
+    const Bytes& bytes;
+    size_t at;
+    size_t left() const { return bytes.size() - at; }
+};
+
+Reading& reading(void* userdata) { return *static_cast<Reading*>(userdata); }
+
+int close_reading(void* userdata) {
+    delete &reading(userdata);
+    return 0;
+}
+int get_byte(void* userdata) {
+    Reading& r = reading(userdata);
+    return r.left() ? r.bytes[r.at++] : EOF;
+}
+int unget_byte(int c, void* userdata) {
+    Reading& r = reading(userdata);
+    if (r.at == 0) return EOF;
+    --r.at;
+    return c;
+}
+long read_bytes(void* p, long n, void* userdata) {
+    Reading& r = reading(userdata);
+    size_t count = std::min(size_t(std::max(n, 0L)), r.left());
+    std::memcpy(p, r.bytes.data() + r.at, count);
+    r.at += count;
+    return long(count);
+}
+int put_nothing(int, void*) { return EOF; }
+long write_nothing(const void*, long, void*) { return 0; }
+// The library seeks only forward, by an offset from where it stands.
+int skip_bytes(void* userdata, int offset) {
+    Reading& r = reading(userdata);
+    if (offset < 0 || size_t(offset) > r.left()) return -1;
+    r.at += offset;
+    return 0;
+}
+int at_end(void* userdata) { return reading(userdata).left() == 0; }
+int no_error(void*) { return 0; }
+
+const PACKFILE_VTABLE memory_vtable = {close_reading, get_byte,    unget_byte, read_bytes, put_nothing,
+                                       write_nothing, skip_bytes, at_end,     no_error};
+
+// Runs load on a packfile that reads bytes; returns what load returns.
+template <class Load>
+auto from_memory(const Bytes& bytes, Load load) {
+    Reading* r = new Reading{bytes, 0};
+    PACKFILE* f = pack_fopen_vtable(&memory_vtable, r);
+    if (!f) {
+        delete r;
+        throw DataError("out of memory");
+    }
+    auto loaded = load(f);
+    pack_fclose(f);
+    return loaded;
+}
+
+}  // namespace
+
+BITMAP* image_from_bytes(const Bytes& bytes, RGB* palette) {
+    std::string problem = bmp_problem(bytes);
+    if (!problem.empty()) throw DataError(problem);
+    BITMAP* image = from_memory(bytes, [palette](PACKFILE* f) { return load_bmp_pf(f, palette); });
+    if (!image) throw DataError("the library cannot load the image");
+    return image;
+}
+
+BITMAP* load_image(const char* name, RGB* palette) {
+    const Bytes bytes = read_data_file(name, bmp_max_file_size);
+    try {
+        return image_from_bytes(bytes, palette);
+    } catch (const DataError& e) {
+        throw DataError(std::string(name) + ": " + e.what());
+    }
+}
