@@ -8,7 +8,9 @@ Pictures of a failure are saved in the working directory."""
 
 import argparse
 import array
+import os
 import statistics
+import struct
 import sys
 import time
 from pathlib import Path
@@ -116,12 +118,44 @@ def put_letter(name, offset, letter):
     return damage
 
 
+def replace(name, make):
+    """name made anew by make(path), in place of the level's file."""
+    def damage(level):
+        (level.dir / name).unlink()
+        make(level.dir / name)
+    return damage
+
+
+def sparse(size):
+    def make(path):
+        with open(path, "wb") as f:
+            f.truncate(size)
+    return make
+
+
+def link_to(target):
+    return lambda path: path.symlink_to(target)
+
+
 # What to break, with the start and a phrase of the one line the game should say.
 BAD_CASES = [(f"{name} missing", missing(name), True, f"{name}: ", "No such file or directory")
              for name in LEVEL_FILES] + [
     ("map3.mif short", truncate("map3.mif", 100), True, "map3.mif: ", "character 100: expected a digit, found the end"),
     ("colmap.mif with a letter", put_letter("colmap.mif", 5, "x"), True, "colmap.mif: ", "character 5: expected a digit, found 'x'"),
     ("no display", lambda level: None, False, "cannot start the Allegro library: ", "no display"),
+] + [
+    # Files that are no files: each would hang the game, or fill its memory.
+    (f"{name} a FIFO", replace(name, os.mkfifo), True, f"{name}: ", "is a FIFO, not a regular file")
+    for name in ["talvo.yif", "splash.bmp", "map1.mif"]
+] + [
+    (f"{name} a directory", replace(name, Path.mkdir), True, f"{name}: ", "is a directory, not a regular file")
+    for name in ["talvo.yif", "bg1.bmp", "colmap.mif"]
+] + [
+    (f"splash.bmp a link to {device}", replace("splash.bmp", link_to(device)), True, "splash.bmp: ",
+     "is a device, not a regular file") for device in ["/dev/zero", "/dev/urandom"]
+] + [
+    ("splash.bmp 2 GB of nothing", replace("splash.bmp", sparse(2 * 10**9)), True, "splash.bmp: ",
+     "holds more than the 67174400 bytes allowed"),
 ]
 
 
@@ -141,10 +175,60 @@ def bad_files(run):
             check(len(said) == 1 and said[0].startswith(start) and phrase in said[0],
                   f"said {said}, expected one line starting {start!r} with {phrase!r}")
             wait_for(lambda: screen.windows() == 0, 10, "no window left")
-            print(f"{case}: {said[0]!r}, status {status}, {time.monotonic() - started:.2f} s")
+            took = time.monotonic() - started
+            check(took < 5, f"took {took:.1f} s")
+            print(f"{case}: {said[0]!r}, status {status}, {took:.2f} s")
         except Failure as e:
             faults.append(f"{case}: {e}")
     check(not faults, "\n".join(faults))
+
+
+def rgb_rows(path):
+    """The rows, bottom first, of a 24-bit BMP with a 40-byte header, as
+    (red, green, blue) triples, with its width and height."""
+    data = path.read_bytes()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    assert bits == 24, path
+    stride = (3 * width + 3) // 4 * 4
+    return width, height, [[tuple(data[offset + y * stride + 3 * x + 2 - c] for c in range(3)) for x in range(width)]
+                           for y in range(height)]
+
+
+def rewrite_bmp(path, bits, masks=None, gap=b""):
+    """The image at path saved again: 16 or 32 bits in bit fields of masks
+    (red, green, blue), or 24 bits with gap before its pixels."""
+    def field(channel, mask):
+        return channel >> (8 - bin(mask).count("1")) << (mask & -mask).bit_length() - 1
+
+    width, height, rows = rgb_rows(path)
+    pixels = b""
+    for row in rows:
+        line = b"".join(struct.pack("<I", sum(map(field, rgb, masks)))[:bits // 8] if masks else bytes(rgb[::-1])
+                        for rgb in row)
+        pixels += line + bytes(-len(line) % 4)
+    extra = struct.pack("<3I", *masks) if masks else gap
+    offset = 54 + len(extra)
+    path.write_bytes(struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+                     + struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 3 if masks else 0, len(pixels),
+                                   2835, 2835, 0, 0)
+                     + extra + pixels)
+
+
+RGB565, RGB888 = (0xF800, 0x07E0, 0x001F), (0xFF0000, 0xFF00, 0xFF)
+
+
+def image_formats(run):
+    """Images saved in other formats the game reads show the same picture:
+    bit fields of 5-6-5 and 8-8-8, and spare bytes before the pixels."""
+    level = run.level()
+    rewrite_bmp(level.dir / "bg1.bmp", 32, RGB888)
+    rewrite_bmp(level.dir / "bg3.bmp", 16, RGB565)
+    rewrite_bmp(level.dir / "talvo.bmp", 16, RGB565)
+    rewrite_bmp(level.dir / "splash.bmp", 24, gap=b"spare bytes")
+    game, _, _ = run.resting(level, run.screen())
+    status = game.end()
+    check(status == 0, f"exit status {status}")
 
 
 def patch_index(freepats):
@@ -218,6 +302,7 @@ SCENARIOS = {
     "exit_right_after_space": exit_right_after_space,
     "walk_right": walk_right,
     "bad_files": bad_files,
+    "image_formats": image_formats,
     "tune_loops": tune_loops,
 }
 
