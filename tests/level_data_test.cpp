@@ -5,6 +5,7 @@
 #include "allegro_memory.h"
 #include "character.h"
 #include "fields.h"
+#include "load.h"
 #include "tile_map.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,7 @@ protected:
         set_color_conversion(COLORCONV_TOTAL);
         std::filesystem::current_path(home);
     }
-    static BITMAP* image(const char* name) {
-        BITMAP* b = load_bmp(name, palette);
-        EXPECT_NE(b, nullptr) << name;
-        return b;
-    }
+    static BITMAP* image(const char* name) { return load_image(name, palette); }
     // How many pixels the game will draw see-through.
     static int masked_pixels(BITMAP* b) {
         int masked = 0;
@@ -44,7 +41,6 @@ TEST_F(LevelData, OnlyExactMagentaBecomesSeeThrough) {
     // Loading at 16 bits keeps the top 5, 6 and 5 bits, so near-magenta would vanish too.
     for (const char* name : {"splash.bmp", "bg1.bmp", "bg2.bmp", "bg3.bmp", "talvo.bmp"}) {
         BITMAP* b = image(name);
-        ASSERT_TRUE(b);
         ASSERT_EQ(bitmap_color_depth(b), 24) << name;
         for (int y = 0; y < b->h; ++y)
             for (int x = 0; x < b->w; ++x) {
@@ -61,7 +57,6 @@ TEST_F(LevelData, BackdropIsOpaqueAndTheFrontHasSeeThroughParts) {
     // An opaque backdrop is what keeps the character from leaving a trail.
     BITMAP* back = image("bg1.bmp");
     BITMAP* front = image("bg3.bmp");
-    ASSERT_TRUE(back && front);
     EXPECT_EQ(masked_pixels(back), 0);
     EXPECT_GT(masked_pixels(front), 0);
     destroy_bitmap(back);
@@ -73,7 +68,6 @@ TEST_F(LevelData, EveryTileTypeHasItsBlockInTheSheet) {
     for (Pair p : {Pair{"map1.mif", "bg1.bmp"}, Pair{"map2.mif", "bg2.bmp"}, Pair{"map3.mif", "bg3.bmp"}}) {
         TileMap map = read_file<TileMap>(p.map);
         BITMAP* sheet = image(p.sheet);
-        ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->h, tile_size) << p.sheet;
         for (int c = 0; c < map_columns; ++c)
             for (int r = 0; r < map_rows; ++r)
@@ -91,7 +85,6 @@ TEST_F(LevelData, GroundLayerUsesOnlyTypesTheCollisionTableHas) {
 TEST_F(LevelData, CharacterFrameLiesInItsSheet) {
     Character talvo("talvo", 200, 200);
     BITMAP* sheet = image(talvo.sheet_name);
-    ASSERT_TRUE(sheet);
     EXPECT_LE(talvo.frame_src_x[0] + talvo.frame_width[0], sheet->w);
     EXPECT_LE(talvo.frame_src_y[0] + talvo.frame_height[0], sheet->h);
     // Its feet stand inside the frame.
