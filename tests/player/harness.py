@@ -396,3 +396,34 @@ def wait_for_steady_picture(screen, timeout, captures=3):
         if len(run) == captures and len(set(picture.rgb[i:i + 3] for i in range(0, len(picture.rgb), 3))) > 1:
             return picture
     raise Failure(f"the screen did not settle within {timeout} s")
+
+
+SOUND_CONFIG = Path(__file__).resolve().parents[2] / "scripts" / "sound-config"
+NOBODY = 65534
+
+
+def sound_config(folder, home, allegro=None):
+    """What scripts/sound-config prints for folder, with home as HOME (and
+    allegro as ALLEGRO, if given), run where it can write to folder alone:
+    home read-only and, as permission bits do not bind root, as nobody. It
+    fails on any write elsewhere, to the home or a system folder."""
+    folder.mkdir(exist_ok=True)
+    as_root = os.geteuid() == 0
+    if as_root:
+        os.chown(folder, NOBODY, NOBODY)
+        # nobody passes through the scratch folder to reach its own.
+        folder.parent.chmod(0o711)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(home)}
+    if allegro:
+        env["ALLEGRO"] = str(allegro)
+    home.chmod(0o555)
+    try:
+        # The script is read from stdin, as nobody may not reach the checkout.
+        result = subprocess.run(["sh", "-s", str(folder)], input=SOUND_CONFIG.read_bytes(), env=env, cwd="/",
+                                capture_output=True, timeout=30,
+                                **({"user": NOBODY, "group": NOBODY, "extra_groups": []} if as_root else {}))
+    finally:
+        home.chmod(0o755)
+    if result.returncode != 0:
+        raise Failure(f"sound-config: status {result.returncode}: {result.stderr.decode(errors='replace')}")
+    return result.stdout.decode().strip()

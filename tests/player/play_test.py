@@ -17,6 +17,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no cache beside the sources
 from harness import Failure, Session, describe, holds_for, render, wait_for, wait_for_picture  # noqa: E402
+from harness import sound_config  # noqa: E402
 
 # Where the character of the bundled level comes to rest: on the plank.
 REST = (200, 382)
@@ -231,21 +232,6 @@ def image_formats(run):
     check(status == 0, f"exit status {status}")
 
 
-def patch_index(freepats):
-    """freepats' index with absolute patch paths: the library reads no dir
-    line and takes relative paths from the index's own folder."""
-    base, lines = "", []
-    for line in freepats.read_text().splitlines():
-        words = line.split()
-        if words[:1] == ["dir"]:
-            base = words[1]
-        elif len(words) > 1 and words[0].isdigit() and not words[1].startswith("/"):
-            lines.append(" ".join([words[0], f"{base}/{words[1]}"] + words[2:]))
-        else:
-            lines.append(line)
-    return "\n".join(lines) + "\n"
-
-
 def sound_level(raw, start, end):
     """How far 16-bit samples in raw[start:end] stray from their mean: 0 for
     silence, whatever value silence is written as."""
@@ -256,17 +242,17 @@ def sound_level(raw, start, end):
 
 
 def tune_loops(run):
-    """The tune plays through the library's ALSA driver and DIGMID into a
-    file, and is still heard after its own length has passed."""
+    """With the library configuration that scripts/play prepares, the tune
+    plays through the library's ALSA driver and DIGMID into a file, and is
+    still heard after its own length has passed."""
     check(FREEPATS.exists(), f"{FREEPATS} is missing: install Debian's freepats")
     level = run.level()
     sound = level.root / "sound.raw"
-    (level.home / "default.cfg").write_text(patch_index(FREEPATS))
-    (level.home / ".allegrorc").write_text(
-        "[sound]\ndigi_card = ALSA\nmidi_card = DIGI\n"
-        f"patches = {level.home / 'default.cfg'}\nsound_bits = 16\nsound_stereo = 1\nsound_freq = 44100\n")
     (level.home / ".asoundrc").write_text(
         f'pcm.!default {{ type file; slave.pcm "null"; file "{sound}"; format "raw" }}\n')
+    # Into the folder that the game's ALLEGRO names.
+    prepared = sound_config(level.root / "allegro", level.home)
+    check(prepared == str(level.root / "allegro"), f"sound-config prepared {prepared!r}")
     # The library's sound modules leak at exit, once they have a device.
     game = run.game(level, screen := run.screen(), leak_check=False)
     game.show()
