@@ -14,7 +14,8 @@ import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from harness import Failure, Session, describe, holds_for, render, wait_for, wait_for_picture  # noqa: E402
+from harness import (Failure, Picture, Session, WIDTH, HEIGHT, describe, holds_for, render, wait_for,  # noqa: E402
+                     wait_for_picture)
 
 # Where the character of the bundled level comes to rest: on the plank.
 REST = (200, 382)
@@ -96,6 +97,37 @@ def walk_right(run):
                   + (describe(character, sprite, wrong, f"{run.args.scenario}-{n}") if wrong else ""))
     finally:
         screen.key_up("Right")
+    status = game.end()
+    check(status == 0, f"exit status {status}")
+
+
+def hold_until_shown(run, screen, key, expected):
+    """Holds key down until the screen shows expected."""
+    screen.key_down(key)
+    try:
+        wait_for_picture(screen, expected, 30, f"{run.args.scenario}-{key}")
+    finally:
+        screen.key_up(key)
+
+
+def off_the_edge(run):
+    """Right held until the character has walked off the level's right edge
+    and fallen: beyond the level the view is black but for the character,
+    whatever was drawn before."""
+    game, _, sprite = run.resting(run.level(), screen := run.screen())
+    expected = bytearray(3 * WIDTH * HEIGHT)
+    for x, y in sprite.opaque():
+        i = 3 * ((FOLLOWED_AT[1] + y) * WIDTH + FOLLOWED_AT[0] + x)
+        expected[i:i + 3] = sprite.pixel(x, y)
+    expected = Picture(WIDTH, HEIGHT, expected)
+    hold_until_shown(run, screen, "Right", expected)
+    # Still walking on, and falling for good: the picture stays.
+    for n in range(3):
+        time.sleep(0.2)
+        capture = screen.capture()
+        wrong = capture.mismatches(expected)
+        check(not wrong, f"capture {n} after Right was let go: "
+              + (describe(capture, expected, wrong, f"{run.args.scenario}-{n}") if wrong else ""))
     status = game.end()
     check(status == 0, f"exit status {status}")
 
@@ -217,6 +249,7 @@ SCENARIOS = {
     "without_tune": lambda run: exit_after_three_presses(run, without_tune=True),
     "exit_right_after_space": exit_right_after_space,
     "walk_right": walk_right,
+    "off_the_edge": off_the_edge,
     "bad_files": bad_files,
     "tune_loops": tune_loops,
 }
