@@ -9,6 +9,7 @@ Pictures of a failure are saved in the working directory."""
 import argparse
 import array
 import statistics
+import struct
 import sys
 import time
 from pathlib import Path
@@ -132,6 +133,37 @@ def off_the_edge(run):
     check(status == 0, f"exit status {status}")
 
 
+def write_splash(path):
+    """A 24-bit splash.bmp of 4096 by 4096, 2^24 pixels, the most the game
+    takes, which it needs a while to load: grey, with a pattern in its
+    top-left 320 by 200. Returns that pattern as a picture."""
+    side = 4096  # rows of 3 * 4096 bytes need no padding
+    colours = [((8 * x) & 255, (4 * y) & 255, (x ^ y) & 255) for y in range(HEIGHT) for x in range(WIDTH)]
+    with open(path, "wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", 54 + 3 * side * side, 0, 0, 54)
+                  + struct.pack("<IiiHHIIiiII", 40, side, side, 1, 24, 0, 3 * side * side, 2835, 2835, 0, 0))
+        out.write(b"\x80" * 3 * side * (side - HEIGHT))  # rows go from the bottom up, pixels as blue, green, red
+        for y in reversed(range(HEIGHT)):
+            out.write(bytes(v for c in colours[WIDTH * y:WIDTH * (y + 1)] for v in reversed(c))
+                      + b"\x80" * 3 * (side - WIDTH))
+    return Picture(WIDTH, HEIGHT, bytes(v for c in colours for v in c))
+
+
+def space_as_play_starts(run):
+    """Space already down as play would start: no frame is drawn, and once the
+    first key is taken the screen shows the untouched top-left of splash.bmp.
+    Its size gives time to press Space while it loads."""
+    level = run.level()
+    splash = write_splash(level.dir / "splash.bmp")
+    game = run.game(level, screen := run.screen())
+    game.show()
+    hold_until_shown(run, screen, "space", splash)
+    for _ in range(2):
+        screen.tap("Return")
+    status = game.exit_status(20)
+    check(status == 0, f"exit status {status} after Space and two more presses")
+
+
 def missing(name):
     return lambda level: (level.dir / name).unlink()
 
@@ -248,6 +280,7 @@ SCENARIOS = {
     "exit_after_three_presses": exit_after_three_presses,
     "without_tune": lambda run: exit_after_three_presses(run, without_tune=True),
     "exit_right_after_space": exit_right_after_space,
+    "space_as_play_starts": space_as_play_starts,
     "walk_right": walk_right,
     "off_the_edge": off_the_edge,
     "bad_files": bad_files,
