@@ -2,13 +2,13 @@
 
 #include "ground.h"
 
-void play_stages(Actors& a, const TileMap& layer_3, const CollisionMap& collision_map,
+void play_stages(Actors& actors, const TileMap& layer_3, const CollisionMap& collision_map,
                  const volatile char& right_key, const volatile char& left_key) {
-    Character& player = a.player;
+    Character& player = actors.player;
     player.ground = ground_contact(layer_3, player, collision_map);
     if (player.ground) player.y += ground_snap(layer_3, player, collision_map);
-    if (!player.ground) fall_step(a.fall_motion, player.y);
-    if (!player.blocked_right) walk_step(a.right_motion, right_key != 0, player.x, +1);
-    if (!player.blocked_left) walk_step(a.left_motion, left_key != 0, player.x, -1);
-    camera_follow(a.camera, player);
+    if (!player.ground) fall_step(actors.fall_motion, player.y);
+    if (!player.blocked_right) walk_step(actors.right_motion, right_key != 0, player.x, +1);
+    if (!player.blocked_left) walk_step(actors.left_motion, left_key != 0, player.x, -1);
+    camera_follow(actors.camera, player);
 }

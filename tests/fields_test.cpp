@@ -84,7 +84,7 @@ TEST_F(Fields, ReportsFileOffsetAndWhatWasFound) {
     }
 }
 
-TEST_F(Fields, LoneCrBeforeDigitKeepsTheDigit) {
+TEST_F(Fields, LoneCrAtTheStartIsRefused) {
     open_with("\r7");
     EXPECT_EQ(error_after({1}), "f.mif: character 0: expected a digit, found byte 13");
 }

@@ -60,6 +60,8 @@ TEST_F(Ground, WorkedContactTable) {
         {{0, 0, 0, 0}, {0, 80, 2, 1, 0, 5}, 187, left_on_slope},
         {{0, 0, 0, 0}, {0, 80, 2, 1, 0, 5}, 172, right_on_slope},
         {{0, 0, 0, 0}, {0, 80, 2, 1, 0, 5}, 165, no_ground},
+        {{0, 0, 0, 0}, {0, 80, 2, 1, 0, 5}, 185, left_on_slope},  // on the line itself
+        {{0, 0, 0, 0}, {0, 80, 2, 1, 0, 5}, 190, no_ground},      // line + depth is past the band
     };
     for (const Row& r : rows) {
         set(4, r.box, r.slope);

@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "frame.h"
+#include "ground.h"
+#include "level_fixture.h"
+
 namespace {
 
 Motion walk() { return Motion(1, 2, 0, 0, 20); }
@@ -81,7 +85,8 @@ TEST(Walk, SpeedFallsToMinusOneOnFrame15OfTheTap) {
 }
 
 struct RestCase {
-    int held;
+    std::vector<int> keys;  // frames held, then released, then held ..., from rest
+    int rest_x;
     int rest_speed;
     int accel_count;
     int first_move;  // held frame of a new press that first moves x
@@ -89,18 +94,23 @@ struct RestCase {
 
 TEST(Walk, RestAfterRelease) {
     const RestCase cases[] = {
-        {20, -1, 0, 21}, {100, -1, 0, 21}, {10, -2, 0, 31}, {30, -2, 0, 31}, {200, -2, 0, 31}, {111, 0, 1, 10},
+        {{20}, 6, -1, 0, 21}, {{100}, 90, -1, 0, 21}, {{10}, 2, -2, 0, 31}, {{30}, 11, -2, 0, 31},
+        {{200}, 303, -2, 0, 31}, {{111}, 109, 0, 1, 10},
+        {{30, 5, 1}, 12, -2, 1, 30},  // the release's count goes on through the press
     };
     for (const RestCase& c : cases) {
         Motion m = walk();
-        int x = walk_positions(m, true, c.held).back();
+        int x = 0;
+        for (size_t i = 0; i < c.keys.size(); ++i) x = walk_positions(m, i % 2 == 0, c.keys[i], x).back();
         x = walk_positions(m, false, 600, x).back();
-        EXPECT_EQ(m.speed, c.rest_speed) << "held " << c.held;
-        EXPECT_EQ(m.accel_count, c.accel_count) << "held " << c.held;
-        EXPECT_LE(m.acc, 0) << "held " << c.held;
+        SCOPED_TRACE("keys " + testing::PrintToString(c.keys));
+        EXPECT_EQ(x, c.rest_x);
+        EXPECT_EQ(m.speed, c.rest_speed);
+        EXPECT_EQ(m.accel_count, c.accel_count);
+        EXPECT_LE(m.acc, 0);
         std::vector<int> again = walk_positions(m, true, c.first_move, x);
-        EXPECT_EQ(again[c.first_move - 2], x) << "held " << c.held;
-        EXPECT_EQ(again[c.first_move - 1], x + 1) << "held " << c.held;
+        EXPECT_EQ(again[c.first_move - 2], x);
+        EXPECT_EQ(again[c.first_move - 1], x + 1);
     }
 }
 
@@ -153,7 +163,9 @@ TEST(Motion, SteadySpeedMoves) {
     EXPECT_EQ(moves(Motion(0, 0, 27, 0, 30), 6, true), (std::vector<int>{0, 2, 3, 2, 3, 2}));
 }
 
-TEST(Fall, FromRest) {
+class Fall : public LevelFixture {};
+
+TEST_F(Fall, FromRest) {
     Motion m = fall();
     int y = 0;
     std::vector<int> ys{0}, speed{0};
@@ -171,16 +183,40 @@ TEST(Fall, FromRest) {
     EXPECT_EQ(ys[300], 453);
 }
 
-TEST(Fall, KeepsItsSpeedForTheNextFall) {
-    Motion m = fall();
-    int y = 0;
-    for (int frame = 0; frame < 300; ++frame) fall_step(m, y);
+TEST_F(Fall, KeepsItsSpeedForTheNextFall) {
+    // From the top of the level onto a box in its bottom row, far enough for full speed.
+    TileMap layer = empty_layer();
+    CollisionMap table = empty_table();
+    table.box_right[1] = 99;
+    table.box_bottom[1] = 50;
+    layer.tiles[2][10] = 1;
+    Character player = character(200, 0, 10, 30, 60);
+    Motion fall_motion = fall(), right_motion = walk(), left_motion = walk();
+    Point camera(100, 100);
+    Actors actors{player, fall_motion, right_motion, left_motion, camera};
+    const volatile char up = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) play_stages(actors, layer, table, up, up);
+    };
+    for (int frame = 0; frame < 1000 && player.ground == no_ground; ++frame) frames(1);
+    ASSERT_EQ(player.ground, left_on_box);
+    ASSERT_EQ(fall_motion.speed, 30);
+
     // Frames with ground contact skip the fall and leave it as it was.
-    const Motion kept = m;
-    int before = y;
-    fall_step(m, y);
-    EXPECT_EQ(y - before, 3);
-    EXPECT_EQ(kept.speed, 30);
+    const Motion kept = fall_motion;
+    const int resting_y = player.y;
+    frames(100);
+    EXPECT_EQ(player.y, resting_y);
+    EXPECT_EQ(fall_motion.speed, kept.speed);
+    EXPECT_EQ(fall_motion.acc, kept.acc);
+    EXPECT_EQ(fall_motion.accel_count, kept.accel_count);
+
+    // With the ground gone, the next fall starts at full speed.
+    layer.tiles[2][10] = 0;
+    frames(1);
+    EXPECT_EQ(player.y - resting_y, 3);
+    frames(1);
+    EXPECT_EQ(player.y - resting_y, 6);
 }
 
 TEST(Positions, StopAtTheLimitAndComeBack) {

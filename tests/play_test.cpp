@@ -1,8 +1,6 @@
 // The frame's stages stepped over the bundled level, as the frame loop runs them.
 #include <gtest/gtest.h>
 
-#include <gtest/gtest.h>
-
 #include "bundled_play.h"
 #include "ground.h"
 

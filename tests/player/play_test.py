@@ -16,8 +16,8 @@ import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from harness import Failure, Session, describe, holds_for, render, wait_for, wait_for_picture  # noqa: E402
-from harness import sound_config  # noqa: E402
+from harness import (Failure, Picture, Session, WIDTH, HEIGHT, describe, holds_for, render, sound_config,  # noqa: E402
+                     wait_for, wait_for_picture)
 
 # Where the character of the bundled level comes to rest: on the plank.
 REST = (200, 382)
@@ -101,6 +101,68 @@ def walk_right(run):
         screen.key_up("Right")
     status = game.end()
     check(status == 0, f"exit status {status}")
+
+
+def hold_until_shown(run, screen, key, expected):
+    """Holds key down until the screen shows expected."""
+    screen.key_down(key)
+    try:
+        wait_for_picture(screen, expected, 30, f"{run.args.scenario}-{key}")
+    finally:
+        screen.key_up(key)
+
+
+def off_the_edge(run):
+    """Right held until the character has walked off the level's right edge
+    and fallen: beyond the level the view is black but for the character,
+    whatever was drawn before."""
+    game, _, sprite = run.resting(run.level(), screen := run.screen())
+    expected = bytearray(3 * WIDTH * HEIGHT)
+    for x, y in sprite.opaque():
+        i = 3 * ((FOLLOWED_AT[1] + y) * WIDTH + FOLLOWED_AT[0] + x)
+        expected[i:i + 3] = sprite.pixel(x, y)
+    expected = Picture(WIDTH, HEIGHT, expected)
+    hold_until_shown(run, screen, "Right", expected)
+    # Still walking on, and falling for good: the picture stays.
+    for n in range(3):
+        time.sleep(0.2)
+        capture = screen.capture()
+        wrong = capture.mismatches(expected)
+        check(not wrong, f"capture {n} after Right was let go: "
+              + (describe(capture, expected, wrong, f"{run.args.scenario}-{n}") if wrong else ""))
+    status = game.end()
+    check(status == 0, f"exit status {status}")
+
+
+def write_splash(path):
+    """A 24-bit splash.bmp of 4096 by 4096, 2^24 pixels, the most the game
+    takes, which it needs a while to load: grey, with a pattern in its
+    top-left 320 by 200. Returns that pattern as a picture."""
+    side = 4096  # rows of 3 * 4096 bytes need no padding
+    colours = [((8 * x) & 255, (4 * y) & 255, (x ^ y) & 255) for y in range(HEIGHT) for x in range(WIDTH)]
+    with open(path, "wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", 54 + 3 * side * side, 0, 0, 54)
+                  + struct.pack("<IiiHHIIiiII", 40, side, side, 1, 24, 0, 3 * side * side, 2835, 2835, 0, 0))
+        out.write(b"\x80" * 3 * side * (side - HEIGHT))  # rows go from the bottom up, pixels as blue, green, red
+        for y in reversed(range(HEIGHT)):
+            out.write(bytes(v for c in colours[WIDTH * y:WIDTH * (y + 1)] for v in reversed(c))
+                      + b"\x80" * 3 * (side - WIDTH))
+    return Picture(WIDTH, HEIGHT, bytes(v for c in colours for v in c))
+
+
+def space_as_play_starts(run):
+    """Space already down as play would start: no frame is drawn, and once the
+    first key is taken the screen shows the untouched top-left of splash.bmp.
+    Its size gives time to press Space while it loads."""
+    level = run.level()
+    splash = write_splash(level.dir / "splash.bmp")
+    game = run.game(level, screen := run.screen())
+    game.show()
+    hold_until_shown(run, screen, "space", splash)
+    for _ in range(2):
+        screen.tap("Return")
+    status = game.exit_status(20)
+    check(status == 0, f"exit status {status} after Space and two more presses")
 
 
 def missing(name):
@@ -286,7 +348,9 @@ SCENARIOS = {
     "exit_after_three_presses": exit_after_three_presses,
     "without_tune": lambda run: exit_after_three_presses(run, without_tune=True),
     "exit_right_after_space": exit_right_after_space,
+    "space_as_play_starts": space_as_play_starts,
     "walk_right": walk_right,
+    "off_the_edge": off_the_edge,
     "bad_files": bad_files,
     "image_formats": image_formats,
     "tune_loops": tune_loops,
