@@ -45,7 +45,9 @@ int open_data_file(const char* name) {
         const int error = errno;
         // A socket cannot be opened at all; say what it is.
         if (error == ENXIO && stat(name, &status) == 0) not_regular(name, status.st_mode);
-        fail(name, std::string("cannot open: ") + std::strerror(error));
+        const std::string why = std::string(name) + ": cannot open: " + std::strerror(error);
+        if (error == ENOENT) throw MissingFile(why);
+        throw DataError(why);
     }
     if (fstat(file.fd, &status) != 0) fail(name, std::string("cannot read: ") + std::strerror(errno));
     if (!S_ISREG(status.st_mode)) not_regular(name, status.st_mode);

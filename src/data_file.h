@@ -10,10 +10,17 @@ struct DataError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A data file that does not exist: a DataError that the game may let pass
+// for a file it can do without.
+struct MissingFile : DataError {
+    using DataError::DataError;
+};
+
 using Bytes = std::vector<unsigned char>;
 
 // Opens name for reading and returns its descriptor. Throws DataError, naming
-// the file, when it cannot be opened or is anything but a regular file.
+// the file, when it cannot be opened or is anything but a regular file, and
+// MissingFile when there is none of that name.
 // A FIFO cannot hold the game up: the open does not wait for a writer.
 int open_data_file(const char* name);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bmp_check.h"
+#include "midi_check.h"
 
 namespace {
 
@@ -67,21 +68,46 @@ auto from_memory(const Bytes& bytes, Load load) {
     return loaded;
 }
 
+// What load makes of bytes that pass their check, whose verdict is problem.
+// Throws DataError with the problem, or with failure if the library loads nothing.
+template <class Load>
+auto checked_load(const Bytes& bytes, const std::string& problem, Load load, const char* failure) {
+    if (!problem.empty()) throw DataError(problem);
+    auto loaded = from_memory(bytes, load);
+    if (!loaded) throw DataError(failure);
+    return loaded;
+}
+
+// What from_bytes makes of the file name, read whole; a DataError then names the file.
+template <class FromBytes>
+auto load_file(const char* name, size_t max_size, FromBytes from_bytes) {
+    const Bytes bytes = read_data_file(name, max_size);
+    try {
+        return from_bytes(bytes);
+    } catch (const DataError& e) {
+        throw DataError(std::string(name) + ": " + e.what());
+    }
+}
+
 }  // namespace
 
 BITMAP* image_from_bytes(const Bytes& bytes, RGB* palette) {
-    std::string problem = bmp_problem(bytes);
-    if (!problem.empty()) throw DataError(problem);
-    BITMAP* image = from_memory(bytes, [palette](PACKFILE* f) { return load_bmp_pf(f, palette); });
-    if (!image) throw DataError("the library cannot load the image");
-    return image;
+    return checked_load(bytes, bmp_problem(bytes), [palette](PACKFILE* f) { return load_bmp_pf(f, palette); },
+                        "the library cannot load the image");
 }
 
 BITMAP* load_image(const char* name, RGB* palette) {
-    const Bytes bytes = read_data_file(name, bmp_max_file_size);
+    return load_file(name, bmp_max_file_size, [palette](const Bytes& b) { return image_from_bytes(b, palette); });
+}
+
+MIDI* tune_from_bytes(const Bytes& bytes) {
+    return checked_load(bytes, midi_problem(bytes), load_midi_pf, "the library cannot load the tune");
+}
+
+MIDI* load_tune(const char* name) {
     try {
-        return image_from_bytes(bytes, palette);
-    } catch (const DataError& e) {
-        throw DataError(std::string(name) + ": " + e.what());
+        return load_file(name, midi_max_file_size, tune_from_bytes);
+    } catch (const MissingFile&) {
+        return nullptr;
     }
 }

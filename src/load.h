@@ -15,4 +15,12 @@ BITMAP* image_from_bytes(const Bytes& bytes, RGB* palette);
 // DataError, naming the file, for anything the library cannot load safely.
 BITMAP* load_image(const char* name, RGB* palette);
 
+// The tune in bytes, checked first. Throws DataError with the reason.
+MIDI* tune_from_bytes(const Bytes& bytes);
+
+// The tune file name, or nullptr when there is none: the game plays on
+// without it. Throws DataError, naming the file, for any other file the
+// library cannot load safely.
+MIDI* load_tune(const char* name);
+
 #endif

@@ -46,6 +46,16 @@ BITMAP* tile_sheet_1;
 BITMAP* tile_sheet_2;
 BITMAP* tile_sheet_3;
 
+// The game plays on without its tune; one it cannot use is named, with the fault.
+static MIDI* tune_or_none(const char* name) {
+    try {
+        return load_tune(name);
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "%s; playing without music\n", e.what());
+        return nullptr;
+    }
+}
+
 // With the library's own reason; it gives none when it finds no display at all.
 [[noreturn]] static void stop_library(const char* what) {
     stop(std::string(what) + ": " + (*allegro_error ? allegro_error : "no display or console to run on"));
@@ -61,7 +71,7 @@ int main(int, char**) {
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, " ");  // the game plays on without sound
 
     PALETTE palette = {};  // the library converts through all 256 entries, even those a file leaves out
-    level_tune = load_midi("level.mid");  // the game plays on without its tune
+    level_tune = tune_or_none("level.mid");
     player.sheet = or_stop(load_image, player.sheet_name, palette);
     back_buffer = or_stop(load_image, "splash.bmp", palette);
     tile_sheet_1 = or_stop(load_image, "bg1.bmp", palette);

@@ -294,6 +294,60 @@ def image_formats(run):
     check(status == 0, f"exit status {status}")
 
 
+def tune(*tracks, division=96):
+    """A standard MIDI file of the tracks' events."""
+    header = b"MThd" + struct.pack(">IHHH", 6, len(tracks) > 1, len(tracks), division)
+    return header + b"".join(b"MTrk" + struct.pack(">I", len(t)) + t for t in tracks)
+
+
+NOTE_AND_END = bytes.fromhex("00 90 3C 40  60 80 3C 00  00 FF 2F 00")
+# What level.mid is made, with what the game should say of it.
+BAD_TUNES = [
+    # These crashed the game, with or without a sound card.
+    ("a meta event running past its track", lambda path: path.write_bytes(tune(bytes.fromhex("00 FF 01 8F FF FF 7F"))),
+     "track 1, byte 23: a meta event of 33554431 bytes runs past the end of the track"),
+    ("division 0", lambda path: path.write_bytes(tune(NOTE_AND_END, division=0)), "a time division of 0 ticks a beat"),
+    ("no end of track", lambda path: path.write_bytes(tune(bytes.fromhex("00 90 3C 40"))),
+     "track 1 ends without an end-of-track event"),
+    # This one held the game in the library's instrument scan for ever.
+    ("a length the scan reads as negative",
+     lambda path: path.write_bytes(tune(NOTE_AND_END + bytes.fromhex("00 F0 81 FF FF FF FF FF FF FF FF 74"))),
+     "track 1 is misread by the library's instrument scan, which jumps backwards"),
+    # A FIFO held the game in its open for ever; neither is a tune.
+    ("a FIFO", os.mkfifo, "is a FIFO, not a regular file"),
+    ("a directory", Path.mkdir, "is a directory, not a regular file"),
+]
+
+
+def bad_tunes(run):
+    """A tune the game cannot use is named, with the fault, in one line, and
+    play goes on without it within seconds."""
+    screen = run.screen()
+    frame, _ = render(run.args.render, run.args.data, *REST)
+    faults = []
+    for n, (case, make, reason) in enumerate(BAD_TUNES):
+        level = run.level()
+        (level.dir / "level.mid").unlink()
+        make(level.dir / "level.mid")
+        expected = [f"level.mid: {reason}; playing without music"]
+        started = time.monotonic()
+        game = run.game(level, screen)
+        try:
+            game.show()
+            wait_for_picture(screen, frame, 20, f"{run.args.scenario}-{n}-rest")
+            took = time.monotonic() - started
+            said = [line for line in game.stderr().splitlines() if not line.startswith("ALSA lib ")]
+            check(said == expected, f"said {said}, expected {expected}")
+            status = game.end()
+            check(status == 0, f"exit status {status}")
+            print(f"{case}: {said[0]!r}, at rest after {took:.2f} s")
+        except Failure as e:
+            faults.append(f"{case}: {e}")
+        game.stop()
+        wait_for(lambda: screen.windows() == 0, 10, "no window left")
+    check(not faults, "\n".join(faults))
+
+
 def sound_level(raw, start, end):
     """How far 16-bit samples in raw[start:end] stray from their mean: 0 for
     silence, whatever value silence is written as."""
@@ -354,6 +408,7 @@ SCENARIOS = {
     "bad_files": bad_files,
     "image_formats": image_formats,
     "tune_loops": tune_loops,
+    "bad_tunes": bad_tunes,
 }
 
 
