@@ -5,9 +5,8 @@
 
 namespace {
 
-// Little-endian fields; callers have checked that they lie inside the file.
-unsigned u16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
-uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) | uint32_t(u16(b, at + 2)) << 16; }
+unsigned u16(const Bytes& b, size_t at) { return little_endian(b, at, 2); }
+uint32_t u32(const Bytes& b, size_t at) { return little_endian(b, at, 4); }
 
 constexpr size_t file_header_size = 14;
 // The library reads only these two info headers and refuses every other size.

@@ -11,9 +11,12 @@
 
 namespace {
 
+template <class Error = DataError>
 [[noreturn]] void fail(const char* name, const std::string& why) {
-    throw DataError(std::string(name) + ": " + why);
+    throw Error(std::string(name) + ": " + why);
 }
+
+[[noreturn]] void unreadable(const char* name) { fail(name, std::string("cannot read: ") + std::strerror(errno)); }
 
 [[noreturn]] void too_big(const char* name, size_t max_size) {
     fail(name, "holds more than the " + std::to_string(max_size) + " bytes allowed");
@@ -36,20 +39,18 @@ struct Descriptor {
     }
 };
 
-}  // namespace
-
-int open_data_file(const char* name) {
+// The descriptor of the regular file name, and its status in status.
+int open_regular(const char* name, struct stat& status) {
     Descriptor file{open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    struct stat status;
     if (file.fd < 0) {
         const int error = errno;
         // A socket cannot be opened at all; say what it is.
         if (error == ENXIO && stat(name, &status) == 0) not_regular(name, status.st_mode);
-        const std::string why = std::string(name) + ": cannot open: " + std::strerror(error);
-        if (error == ENOENT) throw MissingFile(why);
-        throw DataError(why);
+        const std::string why = std::string("cannot open: ") + std::strerror(error);
+        if (error == ENOENT) fail<MissingFile>(name, why);
+        fail(name, why);
     }
-    if (fstat(file.fd, &status) != 0) fail(name, std::string("cannot read: ") + std::strerror(errno));
+    if (fstat(file.fd, &status) != 0) unreadable(name);
     if (!S_ISREG(status.st_mode)) not_regular(name, status.st_mode);
     // Reads of a regular file never block; later readers expect the usual mode.
     fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
@@ -58,10 +59,16 @@ int open_data_file(const char* name) {
     return fd;
 }
 
-Bytes read_data_file(const char* name, size_t max_size) {
-    Descriptor file{open_data_file(name)};
+}  // namespace
+
+int open_data_file(const char* name) {
     struct stat status;
-    if (fstat(file.fd, &status) != 0) fail(name, std::string("cannot read: ") + std::strerror(errno));
+    return open_regular(name, status);
+}
+
+Bytes read_data_file(const char* name, size_t max_size) {
+    struct stat status;
+    Descriptor file{open_regular(name, status)};
     if (static_cast<unsigned long long>(status.st_size) > max_size) too_big(name, max_size);
 
     // A file that grows while it is read is held to the limit all the same.
@@ -71,7 +78,7 @@ Bytes read_data_file(const char* name, size_t max_size) {
     while (bytes.size() <= max_size) {
         ssize_t n = read(file.fd, chunk, std::min(sizeof chunk, max_size + 1 - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(name, std::string("cannot read: ") + std::strerror(errno));
+        if (n < 0) unreadable(name);
         if (n == 0) return bytes;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }

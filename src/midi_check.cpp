@@ -30,16 +30,6 @@ std::string hex(unsigned v) {
 bool tagged(const Bytes& b, size_t at, const char* tag) {
     return at <= b.size() && b.size() - at >= 4 && std::equal(tag, tag + 4, b.begin() + at);
 }
-// Fields of n bytes, most significant first; callers have checked that they lie inside the file.
-uint32_t big_endian(const Bytes& b, size_t at, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = v << 8 | b[at + i];
-    return v;
-}
-uint32_t le32(const Bytes& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 constexpr int max_tracks = 32;                    // the library's MIDI_TRACKS
 constexpr long timer_ticks_per_second = 1193181;  // and its TIMERS_PER_SECOND
 constexpr int drum_channel = 9;
@@ -220,7 +210,7 @@ size_t start_of_tune(const Bytes& b) {
         if (at >= b.size()) refuse("a RIFF file without an RMID chunk");
         if (!tagged(b, at, "RMID")) {
             if (b.size() - at < 8) refuse("a RIFF chunk is cut short");
-            const uint32_t size = le32(b, at + 4);
+            const uint32_t size = little_endian(b, at + 4, 4);
             at += 8;
             if (size > b.size() - at) refuse("a RIFF chunk runs past the end of the file");
             at += size;
