@@ -244,6 +244,19 @@ class Level:
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
+    def play_sound(self):
+        """Sound as scripts/play sets it up: the library configuration that
+        sound-config prepares, in the folder that the game's ALLEGRO names, so
+        that the tune plays through DIGMID and freepats. ALSA's default device
+        writes the samples to a file instead of a sound card; returns its path."""
+        sound = self.root / "sound.raw"
+        (self.home / ".asoundrc").write_text(
+            f'pcm.!default {{ type file; slave.pcm "null"; file "{sound}"; format "raw" }}\n')
+        prepared = sound_config(self.root / "allegro", self.home)
+        if prepared != str(self.root / "allegro"):
+            raise Failure(f"sound-config prepared {prepared!r}")
+        return sound
+
     def environment(self, screen, leak_check):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.home),
                "ALLEGRO": str(self.root / "allegro")}

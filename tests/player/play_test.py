@@ -16,7 +16,7 @@ import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from harness import (Failure, Picture, Session, WIDTH, HEIGHT, describe, holds_for, render, sound_config,  # noqa: E402
+from harness import (Failure, Picture, Session, WIDTH, HEIGHT, describe, holds_for, render,  # noqa: E402
                      wait_for, wait_for_picture)
 
 # Where the character of the bundled level comes to rest: on the plank.
@@ -363,12 +363,7 @@ def tune_loops(run):
     still heard after its own length has passed."""
     check(FREEPATS.exists(), f"{FREEPATS} is missing: install Debian's freepats")
     level = run.level()
-    sound = level.root / "sound.raw"
-    (level.home / ".asoundrc").write_text(
-        f'pcm.!default {{ type file; slave.pcm "null"; file "{sound}"; format "raw" }}\n')
-    # Into the folder that the game's ALLEGRO names.
-    prepared = sound_config(level.root / "allegro", level.home)
-    check(prepared == str(level.root / "allegro"), f"sound-config prepared {prepared!r}")
+    sound = level.play_sound()
     # The library's sound modules leak at exit, once they have a device.
     game = run.game(level, screen := run.screen(), leak_check=False)
     game.show()
