@@ -15,6 +15,11 @@ enum Compression : uint32_t { uncompressed = 0, rle8 = 1, rle4 = 2, bitfields = 
 
 std::string text(long long v) { return std::to_string(v); }
 
+// How to write a file the library reads, whatever the picture: ImageMagick
+// writes the newer headers by default, and runs over the row padding when it
+// compresses a palette picture whose width is not a multiple of 4.
+const std::string resave = "for example with ImageMagick: convert in.png -compress None BMP3:out.bmp";
+
 // The red, green and blue masks that follow a 40-byte header when the
 // pixels are bit fields.
 constexpr size_t mask_size = 12;
@@ -65,7 +70,8 @@ std::string rle_problem(const Bytes& b, size_t at, long long width, long long he
                 literal_bytes = four_bit ? (value + 3) / 4 * 2 : value + value % 2;
             }
             if (pixels > 0) {
-                if (line < 0 || pos + pixels > width) return "a run goes outside the picture";
+                if (line < 0 || pos + pixels > width)
+                    return "a run goes outside the picture: save the image uncompressed, " + resave;
                 if (b.size() - at < size_t(literal_bytes)) return short_data;
                 at += literal_bytes;
                 pos += pixels;
@@ -83,8 +89,7 @@ std::string bmp_problem(const Bytes& b) {
     uint32_t info_size = u32(b, file_header_size);
     if (info_size != os2_header_size && info_size != windows_header_size)
         return "an info header of " + text(info_size) +
-               " bytes is not supported: save the image with a 40-byte header, for example with"
-               " ImageMagick's BMP3: prefix (convert in.png BMP3:out.bmp)";
+               " bytes is not supported: save the image with a 40-byte header, " + resave;
     const size_t header_end = file_header_size + info_size;
     if (b.size() < header_end) return "the header is cut short";
 

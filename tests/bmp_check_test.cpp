@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "allegro_memory.h"
 #include "load.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -193,8 +196,11 @@ TEST_F(BmpCheck, AcceptedFilesLoadAsDrawn) {
 struct Refused {
     const char* why;
     std::string file;
-    const char* reason;
+    std::string reason;
 };
+
+const std::string resave = "for example with ImageMagick: convert in.png -compress None BMP3:out.bmp";
+const std::string outside = "a run goes outside the picture: save the image uncompressed, " + resave;
 
 TEST_F(BmpCheck, RefusesWhatTheLoaderCannotTakeSafely) {
     const Bmp picture = plain(colours, 24);
@@ -203,14 +209,12 @@ TEST_F(BmpCheck, RefusesWhatTheLoaderCannotTakeSafely) {
         // These made the library write past its bitmap.
         {"70000 by 70000 in 54 bytes", Bmp{70000, 70000, 24}.file(),
          "70000 by 70000 pixels is outside 1 to 16384 each way"},
-        {"8-bit run longer than its line", rle(4, 2, 1, "\xC8\x07\0\0\x04\x01\0\x01"s).file(),
-         "a run goes outside the picture"},
-        {"8-bit literal longer than its line", rle(4, 2, 1, "\0\x05\1\2\3\4\5\0\0\x01"s).file(),
-         "a run goes outside the picture"},
-        {"run after a jump off the picture", rle(4, 2, 1, "\0\x02\0\x05\x01\x01\0\x01"s).file(),
-         "a run goes outside the picture"},
-        {"4-bit run longer than its line", rle(4, 2, 2, "\xFA\x12\0\x01"s).file(),
-         "a run goes outside the picture"},
+        {"8-bit run longer than its line", rle(4, 2, 1, "\xC8\x07\0\0\x04\x01\0\x01"s).file(), outside},
+        {"8-bit literal longer than its line", rle(4, 2, 1, "\0\x05\1\2\3\4\5\0\0\x01"s).file(), outside},
+        {"run after a jump off the picture", rle(4, 2, 1, "\0\x02\0\x05\x01\x01\0\x01"s).file(), outside},
+        {"4-bit run longer than its line", rle(4, 2, 2, "\xFA\x12\0\x01"s).file(), outside},
+        // As ImageMagick compresses a palette picture of odd width.
+        {"8-bit run over the row padding", rle(5, 1, 1, "\x05\x01\x03\0\0\0\0\x01"s).file(), outside},
         {"runs cut short", rle(4, 2, 1, "\x04\x07"s).file(), "the run-length data ends early"},
         {"jump cut short", rle(4, 2, 1, "\0\x02\x01"s).file(), "the run-length data ends early"},
         {"literal cut short", rle(4, 2, 1, "\0\x03\x01"s).file(), "the run-length data ends early"},
@@ -221,11 +225,9 @@ TEST_F(BmpCheck, RefusesWhatTheLoaderCannotTakeSafely) {
         {"another format", "\x89PNG\r\n\x1a\n" + std::string(60, '\0'), "not a BMP file"},
         {"header cut short", cut.substr(0, 30), "the header is cut short"},
         {"version 4 header", with(picture, &Bmp::info_size, 108u).file(),
-         "an info header of 108 bytes is not supported: save the image with a 40-byte header, for example"
-         " with ImageMagick's BMP3: prefix (convert in.png BMP3:out.bmp)"},
+         "an info header of 108 bytes is not supported: save the image with a 40-byte header, " + resave},
         {"version 5 header", with(picture, &Bmp::info_size, 124u).file(),
-         "an info header of 124 bytes is not supported: save the image with a 40-byte header, for example"
-         " with ImageMagick's BMP3: prefix (convert in.png BMP3:out.bmp)"},
+         "an info header of 124 bytes is not supported: save the image with a 40-byte header, " + resave},
         {"2 bits per pixel", Bmp{5, 3, 2, 0, std::string(12, '\0')}.file(), "2 bits per pixel are not supported"},
         {"bit fields of 24-bit pixels", bit_fields(colours, 24, rgb888).file(),
          "bit fields of 24-bit pixels are not supported"},
@@ -268,6 +270,48 @@ TEST_F(BmpCheck, BundledImagesPass) {
             EXPECT_EQ(bmp_problem(read_data_file(entry.path().c_str(), bmp_max_file_size)), "") << entry.path();
         }
     EXPECT_GE(images, 5);
+}
+
+class ImageMagickRecipe : public InTempDir {
+protected:
+    void SetUp() override { start_allegro_without_screen(); }
+};
+
+// The README's recipe, on a palette picture of odd width with more colours
+// than 4 bits hold: without -compress None, ImageMagick's runs would cover
+// the row padding.
+TEST_F(ImageMagickRecipe, MakesAFileTheGameReads) {
+    for (const char* command : {"convert rose: -resize 21x15! -colors 64 PNG8:picture.png",
+                                "convert picture.png -compress None BMP3:picture.bmp",
+                                "convert picture.png BMP3:compressed.bmp", "convert picture.png -depth 8 picture.ppm"})
+        ASSERT_EQ(std::system(command), 0) << command;
+
+    const Bytes made = read_data_file("picture.bmp", bmp_max_file_size);
+    ASSERT_EQ(bmp_problem(made), "");
+    // Loaded as palette indices, to compare the colours exactly.
+    set_color_conversion(COLORCONV_NONE);
+    PALETTE palette = {};
+    BITMAP* image = image_from_bytes(made, palette);
+    set_color_conversion(COLORCONV_TOTAL);
+    ASSERT_EQ(bitmap_color_depth(image), 8);
+
+    std::ifstream ppm("picture.ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    ppm >> magic >> width >> height >> max;
+    ppm.get();
+    ASSERT_EQ(magic + " " + std::to_string(max), "P6 255");
+    ASSERT_EQ(image->w, width);
+    ASSERT_EQ(image->h, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int r = ppm.get(), g = ppm.get(), b = ppm.get();
+            const RGB& c = palette[getpixel(image, x, y)];
+            ASSERT_EQ((std::vector<int>{c.r, c.g, c.b}), (std::vector<int>{r >> 2, g >> 2, b >> 2})) << x << "," << y;
+        }
+    destroy_bitmap(image);
+
+    EXPECT_EQ(bmp_problem(read_data_file("compressed.bmp", bmp_max_file_size)), outside);
 }
 
 }  // namespace

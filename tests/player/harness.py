@@ -419,20 +419,25 @@ def sound_config(folder, home, allegro=None):
     """What scripts/sound-config prints for folder, with home as HOME (and
     allegro as ALLEGRO, if given), run where it can write to folder alone:
     home read-only and, as permission bits do not bind root, as nobody. It
-    fails on any write elsewhere, to the home or a system folder."""
+    fails on any write elsewhere, to the home or a system folder. The folder
+    is named as scripts/play names it, relative to the working directory,
+    under a CDPATH, as many shell profiles set, that offers another of its
+    name."""
     folder.mkdir(exist_ok=True)
+    elsewhere = folder.parent / "cdpath"
+    (elsewhere / folder.name).mkdir(parents=True, exist_ok=True)
     as_root = os.geteuid() == 0
     if as_root:
         os.chown(folder, NOBODY, NOBODY)
         # nobody passes through the scratch folder to reach its own.
         folder.parent.chmod(0o711)
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(home)}
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(home), "CDPATH": f"{elsewhere}:."}
     if allegro:
         env["ALLEGRO"] = str(allegro)
     home.chmod(0o555)
     try:
         # The script is read from stdin, as nobody may not reach the checkout.
-        result = subprocess.run(["sh", "-s", str(folder)], input=SOUND_CONFIG.read_bytes(), env=env, cwd="/",
+        result = subprocess.run(["sh", "-s", folder.name], input=SOUND_CONFIG.read_bytes(), env=env, cwd=folder.parent,
                                 capture_output=True, timeout=30,
                                 **({"user": NOBODY, "group": NOBODY, "extra_groups": []} if as_root else {}))
     finally:

@@ -5,14 +5,16 @@ program of a MIDI file freepats' patch for it.
 
 Usage: sound_config_test.py"""
 
+import functools
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from harness import Failure, sound_config  # noqa: E402
+from harness import SOUND_CONFIG, Failure, sound_config  # noqa: E402
 
 FREEPATS = Path("/etc/timidity/freepats.cfg")
 
@@ -87,18 +89,29 @@ def run_case(scratch, put, named, own_allegro):
         raise Failure(f"a second run printed {again!r}")
 
 
+def check_usage(scratch):
+    """Without a folder: the usage line, a failing status, nothing written."""
+    result = subprocess.run([str(SOUND_CONFIG)], cwd=scratch, capture_output=True, timeout=30)
+    said = (result.returncode != 0, result.stdout, result.stderr.decode(), list(scratch.iterdir()))
+    if said != (True, b"", "usage: scripts/sound-config FOLDER\n", []):
+        raise Failure(f"failing, stdout, stderr and files written: {said}")
+
+
 def main():
     # The machine's own would be the user's.
     system = [str(p) for p in (Path("/etc/allegro.cfg"), Path("/etc/allegrorc"), FREEPATS) if p.exists()]
     if system != [str(FREEPATS)]:
         print(f"sound_config FAILED: needs {FREEPATS} and no library configuration in /etc, finds {system}")
         return 1
+    checks = [(case, functools.partial(run_case, put=put, named=named, own_allegro=own_allegro),
+               "named" if named else "left to the library") for case, put, named, own_allegro in CASES]
+    checks.append(("no folder given", check_usage, "the usage line"))
     faults = []
-    for case, put, named, own_allegro in CASES:
+    for case, check, done in checks:
         scratch = Path(tempfile.mkdtemp(prefix="sound-config-test-"))
         try:
-            run_case(scratch, put, named, own_allegro)
-            print(f"{case}: {'named' if named else 'left to the library'}")
+            check(scratch)
+            print(f"{case}: {done}")
         except Failure as e:
             faults.append(f"{case}: {e}")
         finally:
