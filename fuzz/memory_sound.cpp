@@ -94,8 +94,10 @@ void install_memory_sound() {
     if (install_sound(DIGI_MEMORY, MIDI_DIGMID, nullptr) != 0) fail(std::string("no DIGMID: ") + allegro_error);
 }
 
+// A note may be held for hours of timer ticks: no product of them.
 void mix_for(long ticks) {
-    const long buffers = std::min(most_buffers, ticks * mix_rate / TIMERS_PER_SECOND / buffer_samples + 1);
+    constexpr long ticks_per_buffer = long(TIMERS_PER_SECOND) * buffer_samples / mix_rate;
+    const long buffers = std::min(most_buffers, ticks / ticks_per_buffer + 1);
     for (long i = 0; i < buffers; ++i) _mix_some_samples(uintptr_t(mixed), 0, TRUE);
 }
 
