@@ -2,8 +2,8 @@
 #define LIBRARY_FUZZER_H
 
 // For a fuzzer of a check that guards one of the library's loaders: the
-// library started without a screen, and whatever the check lets through kept
-// for valgrind and handed to the game's loader, which must then take it.
+// library started without a screen, and whatever the check lets through
+// handed to the game's loader, which must then take it.
 #include <allegro.h>
 
 #include <cstdio>
@@ -11,7 +11,6 @@
 
 #include "allegro_memory.h"
 #include "data_file.h"
-#include "scratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     start_allegro_without_screen();
@@ -23,7 +22,6 @@ template <class Problem, class Load>
 int check_then_load(const uint8_t* data, size_t size, Problem problem, Load load) {
     const Bytes bytes(data, data + size);
     if (!problem(bytes).empty()) return 0;
-    keep(data, size);
     try {
         load(bytes);
     } catch (const DataError& e) {

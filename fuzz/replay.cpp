@@ -21,9 +21,17 @@ int main(int argc, char** argv) {
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path path = argv[i];
+        if (!std::filesystem::exists(path)) {
+            std::fprintf(stderr, "%s: no such file or folder\n", argv[i]);
+            return 1;
+        }
         if (!std::filesystem::is_directory(path)) inputs.push_back(path);
         else
             for (const auto& entry : std::filesystem::directory_iterator(path)) inputs.push_back(entry.path());
+    }
+    if (inputs.empty()) {
+        std::fputs("no inputs to replay\n", stderr);
+        return 1;
     }
     LLVMFuzzerInitialize(&argc, &argv);
     for (const auto& file : inputs) replay(file);

@@ -33,14 +33,4 @@ inline std::string write_input(const char* name, const void* data, size_t size) 
     return path;
 }
 
-// The library is not instrumented, so what a fuzzer gave it can be kept in
-// ACCEPTED_DIR for a run under valgrind: the latest few thousand inputs.
-inline void keep(const uint8_t* data, size_t size) {
-    static const char* dir = std::getenv("ACCEPTED_DIR");
-    static unsigned long kept = 0;
-    if (!dir) return;
-    if (kept == 0) std::filesystem::create_directories(dir);
-    write_file(std::string(dir) + "/" + std::to_string(kept++ % 10000), data, size);
-}
-
 #endif

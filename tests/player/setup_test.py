@@ -33,7 +33,7 @@ BUILD = "cmake --build build -j 4"
 REFUSAL = [
     "scripts/setup: these packages are missing: liballegro4-dev freepats",
     "Run this again as root or as a user who may sudo, or install them as root with:",
-    "    apt-get install --no-install-recommends liballegro4-dev freepats",
+    "    apt-get update && apt-get install --no-install-recommends liballegro4-dev freepats",
 ]
 
 # Who runs it, whether sudo is there, its arguments, the packages missing;
