@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "data_file.h"
+#include "bytes.h"
 
 // The library's BMP loader trusts what a file claims: it writes past its
 // bitmap for huge sizes and for runs that overrun their line, and reads on

@@ -2,9 +2,9 @@
 #define DATA_FILE_H
 
 #include <cstddef>
-#include <cstdint>
 #include <stdexcept>
-#include <vector>
+
+#include "bytes.h"
 
 // A data file that cannot be used; the message names the file and the fault.
 struct DataError : std::runtime_error {
@@ -16,21 +16,6 @@ struct DataError : std::runtime_error {
 struct MissingFile : DataError {
     using DataError::DataError;
 };
-
-using Bytes = std::vector<unsigned char>;
-
-// The n-byte number at b[at], least or most significant byte first; callers
-// have checked that it lies inside b.
-inline uint32_t little_endian(const Bytes& b, size_t at, int n) {
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + i];
-    return v;
-}
-inline uint32_t big_endian(const Bytes& b, size_t at, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = v << 8 | b[at + i];
-    return v;
-}
 
 // Opens name for reading and returns its descriptor. Throws DataError, naming
 // the file, when it cannot be opened or is anything but a regular file, and

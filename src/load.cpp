@@ -7,6 +7,9 @@
 #include "bmp_check.h"
 #include "midi_check.h"
 
+static_assert(midi_max_tracks == MIDI_TRACKS && midi_timer_ticks_per_second == TIMERS_PER_SECOND,
+              "the tune check replays the library's player with the library's own numbers");
+
 namespace {
 
 // A read-only packfile over bytes in memory.

@@ -16,18 +16,31 @@ inline void start_allegro_without_screen() {
     (void)started;
 }
 
-// The library's player run over the whole of tune at once, as its own
-// get_midi_length does, the instrument scan first: no sound card, and a timer
-// that never fires, so the player runs only here. Returns the tune's length
-// in whole seconds, as the player counts them.
-inline int play_through(MIDI* tune) {
-    static TIMER_DRIVER still = {0, "", "", "", nullptr, nullptr, [](void (*)(), long) { return 0; },
-                                 [](void (*)()) {}, nullptr, nullptr, nullptr, nullptr, nullptr};
+// The library's player stepped through the whole of tune as its timer would
+// call it, the instrument scan first: no sound card, and a timer that only
+// takes note of the player and of the time it asks for next, so the player
+// runs only here. Returns the time of its last step, in seconds, as the
+// player counts it: the tune's length, at most a step of 1/40 s later.
+inline double play_through(MIDI* tune) {
+    static void (*player)() = nullptr;
+    static long next = 0;
+    static TIMER_DRIVER stepped = {0, "", "", "", nullptr, nullptr,
+                                   [](void (*proc)(), long speed) {
+                                       player = proc;
+                                       next = speed;
+                                       return 0;
+                                   },
+                                   [](void (*)()) { player = nullptr; }, nullptr, nullptr, nullptr, nullptr, nullptr};
     TIMER_DRIVER* before = timer_driver;
-    timer_driver = &still;
-    int seconds = get_midi_length(tune);
+    timer_driver = &stepped;
+    play_midi(tune, FALSE);
+    long long played = 0;
+    while (player) {
+        player();
+        if (player) played += next;
+    }
     timer_driver = before;
-    return seconds;
+    return double(played) / TIMERS_PER_SECOND;
 }
 
 #endif

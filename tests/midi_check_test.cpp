@@ -172,8 +172,10 @@ protected:
                           std::string(by_library->track[t].data, by_library->track[t].data + by_library->track[t].len))
                     << "track " << t;
             }
-            // The player's ticks are whole timer ticks a MIDI tick, so it runs a little fast.
-            EXPECT_NEAR(play_through(loaded), seconds, seconds / 50 + 1);
+            // The player's ticks are whole timer ticks a MIDI tick, so it runs
+            // a little fast: by 1.13 % at 32767 ticks a beat, by 0.11 % at
+            // most in the other cases. It sees the end at its next step.
+            EXPECT_NEAR(play_through(loaded), seconds, seconds * 0.012 + 1.0 / 40);
             destroy_midi(loaded);
         }
         destroy_midi(by_library);
@@ -222,6 +224,92 @@ TEST_F(AcceptedTune, OrdinaryTunesLoadAndPlayThrough) {
 TEST_F(AcceptedTune, BundledTunePlaysThrough) {
     const Bytes bundled = read_data_file(LEVEL_DIR "/level.mid", midi_max_file_size);
     plays(std::string(bundled.begin(), bundled.end()), 8);
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+// n events, each after a delta time of 0, the first after delta instead.
+std::string burst(const std::string& delta, const std::string& event, int n) {
+    return delta + event.substr(1) + repeat(event, n - 1);
+}
+
+struct Paced {
+    const char* why;
+    std::string file;
+    const char* reason;  // "" for a tune accepted
+    double seconds = 0;  // as written, of one accepted
+};
+
+// The player's work a step, weighed against its bound, 200000 plain events:
+// a note weighs 8, an all-notes-off 32, the start of the tune again (all
+// notes off on 16 channels) 512. At 96 ticks a beat and 120 beats a minute, a
+// tick is 6214 timer ticks, and a step at least 29829 (1/40 s).
+TEST_F(AcceptedTune, StepsOfThePlayerAroundTheirBound) {
+    const std::string control = "\0\xB0\x07\x64"s, all_off = "\0\xB0\x7B\0"s, poly_on = "\0\xB0\x7F\0"s,
+                      sound_off = "\0\xB0\x78\0"s, notes = "\0\x90\x3C\x40" "\0\x90\x3C\0"s;
+    const std::string four_beats = "\x83\0"s;
+    // A note, then n all-notes-off, in a tune one tick long.
+    auto loop_of_a_tick = [](int n) {
+        return tune({"\0\x90\x3C\x40"s + repeat("\0\xB0\x7B\0"s, n) + "\x01\x80\x3C\0"s + end_of_track});
+    };
+    const Paced cases[] = {
+        // The tick-0 events, with the tune's end: 1 + 512 + n.
+        {"plain events at the start, just under", tune({repeat(control, 199487) + four_beats + end_event}), "", 2},
+        {"plain events at the start, just over", tune({repeat(control, 199488) + four_beats + end_event}),
+         "the player's step at 2.000 s, where the tune starts again, handles 199489 events, which cost as much as "
+         "200001 plain ones, more than the 200000 it has time for"},
+        // Played whole within every step: 8 + 32 n, and 8 + 1 + 512.
+        {"a loop shorter than a step, just under", loop_of_a_tick(6233), "", 1.0 / 192},
+        {"a loop shorter than a step, just over", loop_of_a_tick(6234),
+         "the player's step at 0.025 s, where the tune starts again, handles 6237 events, which cost as much as "
+         "200017 plain ones, more than the 200000 it has time for"},
+        {"a loop shorter than a step, as the game once took", loop_of_a_tick(100001),
+         "the player's step at 0.025 s, where the tune starts again, handles 100004 events, which cost as much as "
+         "3200561 plain ones, more than the 200000 it has time for"},
+        // 6000 all-notes-off, 192000, five ticks (31070) apart, then 374 ticks to the end.
+        {"heavy bursts in steps of their own",
+         tune({repeat(all_off, 6000) + burst("\x05", all_off, 6000) + burst("\x05", all_off, 6000) + "\x82\x76"s +
+               end_event}),
+         "", 2},
+        {"heavy bursts a tick apart, in one step",
+         tune({repeat(all_off, 6000) + burst("\x01", all_off, 6000) + burst("\x01", all_off, 6000) + "\x82\x7E"s +
+               end_event}),
+         "the player's step at 0.025 s handles 12000 events, which cost as much as 384000 plain ones, more than the "
+         "200000 it has time for"},
+        // 4000 all-notes-off, 128000, at ticks 20 and 30: 6213 timer ticks a tick at 500000 microseconds a beat, 745 at 60000.
+        {"bursts apart at 120 beats a minute",
+         tune({tempo(500000) + burst("\x14", all_off, 4000) + burst("\x0A", all_off, 4000) + four_beats + end_event}),
+         "", 2.15625},
+        {"the same bursts at 1000 beats a minute, in one step",
+         tune({tempo(60000) + burst("\x14", all_off, 4000) + burst("\x0A", all_off, 4000) + four_beats + end_event}),
+         "the player's step at 0.025 s handles 8000 events, which cost as much as 256000 plain ones, more than the "
+         "200000 it has time for"},
+        // 3000 all-notes-off at the start, 96000, and some at the end: 96000 + 32 n + 1 + 512.
+        {"the end and the start again, just under",
+         tune({repeat(all_off, 3000) + burst(four_beats, all_off, 3200) + end_of_track}), "", 2},
+        {"the end and the start again, over",
+         tune({repeat(all_off, 3000) + burst(four_beats, all_off, 3300) + end_of_track}),
+         "the player's step at 2.000 s, where the tune starts again, handles 6301 events, which cost as much as "
+         "202113 plain ones, more than the 200000 it has time for"},
+        // Weights: 6300 controllers that weigh 1 or 32; 24000 and 26000 notes, 8 each.
+        {"6300 all-sound-off", tune({repeat(sound_off, 6300) + four_beats + end_event}), "", 2},
+        {"6300 poly-mode-on, which turn all notes off",
+         tune({repeat(poly_on, 6300) + four_beats + end_event}),
+         "the player's step at 2.000 s, where the tune starts again, handles 6301 events, which cost as much as "
+         "202113 plain ones, more than the 200000 it has time for"},
+        {"24000 notes", tune({repeat(notes, 12000) + four_beats + end_event}), "", 2},
+        {"26000 notes", tune({repeat(notes, 13000) + four_beats + end_event}),
+         "the player's step at 2.000 s, where the tune starts again, handles 26001 events, which cost as much as "
+         "208513 plain ones, more than the 200000 it has time for"},
+    };
+    for (const Paced& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (*c.reason) EXPECT_EQ(midi_problem(bytes(c.file)), c.reason);
+        else plays(c.file, c.seconds);
+    }
 }
 
 struct Kept {

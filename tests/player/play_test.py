@@ -393,6 +393,52 @@ def tune_loops(run):
           f"quiet after the tune's {TUNE_SECONDS:g} s, so it does not loop: {report}")
 
 
+def loop_of_a_tick(all_notes_off):
+    """A note and all_notes_off all-notes-off controllers at the start of a
+    tune one tick long: the library's player goes through all of it in each
+    of its steps."""
+    return tune(b"\x00\x90\x3c\x40\x00\xb0\x7b\x00" + b"\x00\x7b\x00" * (all_notes_off - 1)
+                + bytes.fromhex("01 80 3C 00  00 FF 2F 00"))
+
+
+# The densest tune the check takes, of the costliest events, and one it refuses, with what the game says of it.
+DENSE_TUNES = [
+    ("the densest tune taken", loop_of_a_tick(6233), []),
+    ("100001 all-notes-off a step", loop_of_a_tick(100001),
+     ["level.mid: the player's step at 0.025 s, where the tune starts again, handles 100004 events, which cost as "
+      "much as 3200561 plain ones, more than the 200000 it has time for; playing without music"]),
+]
+
+
+def dense_tune(run):
+    """Played through DIGMID for 10 s, a tune as dense as the check allows
+    leaves the library's timer time enough to stop it: the game ends within
+    2 s of Space. A denser one is refused, and play goes on."""
+    check(FREEPATS.exists(), f"{FREEPATS} is missing: install Debian's freepats")
+    faults = []
+    for case, data, expected in DENSE_TUNES:
+        level = run.level()
+        (level.dir / "level.mid").write_bytes(data)
+        sound = level.play_sound()
+        game = run.game(level, screen := run.screen(), leak_check=False)
+        try:
+            game.show()
+            time.sleep(10)
+            said = [line for line in game.stderr().splitlines() if not line.startswith("ALSA lib ")]
+            check(said == expected, f"said {said}, expected {expected}")
+            check(expected or sound.stat().st_size > 0, "no sound written")
+            space = time.monotonic()
+            status = game.end()
+            took = time.monotonic() - space
+            check(status == 0, f"exit status {status}")
+            check(took < 2, f"the game ended {took:.1f} s after Space")
+            print(f"{case}: ended {took:.2f} s after Space")
+        except Failure as e:
+            faults.append(f"{case}: {e}")
+        game.stop()
+    check(not faults, "\n".join(faults))
+
+
 SCENARIOS = {
     "exit_after_three_presses": exit_after_three_presses,
     "without_tune": lambda run: exit_after_three_presses(run, without_tune=True),
@@ -404,6 +450,7 @@ SCENARIOS = {
     "image_formats": image_formats,
     "tune_loops": tune_loops,
     "bad_tunes": bad_tunes,
+    "dense_tune": dense_tune,
 }
 
 
