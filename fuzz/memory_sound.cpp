@@ -21,26 +21,6 @@ constexpr int buffer_samples = 64;
 constexpr long most_buffers = 4;
 uint16_t mixed[2 * buffer_samples];
 
-// The player's timer: the one callback the library installs, called only
-// from play_in_memory.
-void (*player)() = nullptr;
-long player_speed = 0;  // in the library's timer ticks
-
-int hold(void (*proc)(), long speed) {
-    if (player && proc != player) {
-        std::fputs("memory_sound: a second timer callback, which nothing would call\n", stderr);
-        std::abort();
-    }
-    player = proc;
-    player_speed = speed;
-    return 0;
-}
-void release(void (*proc)()) {
-    if (proc == player) player = nullptr;
-}
-TIMER_DRIVER by_hand = {AL_ID('H', 'A', 'N', 'D'), "", "", "By hand", nullptr, nullptr, hold, release,
-                        nullptr, nullptr, nullptr, nullptr, nullptr};
-
 // The library's software mixer, into memory only. The digital side keeps
 // no voices of its own: DIGMID takes them all.
 constexpr int DIGI_MEMORY = AL_ID('M', 'E', 'M', 'O');
@@ -84,7 +64,7 @@ void install_memory_sound() {
     system.create_mutex = one_lock;
     system.destroy_mutex = system.lock_mutex = system.unlock_mutex = no_locking;
     system_driver = &system;
-    timer_driver = &by_hand;
+    timer_driver = &SteppedTimer::driver;
 
     const char* patches = std::getenv("PATCHES");
     if (!patches) fail("PATCHES names no patch index (scripts/sound-config writes one)");
@@ -115,9 +95,9 @@ void play_in_memory(MIDI* tune, int steps) {
     static const bool installed = (install_memory_sound(), true);
     (void)installed;
     if (play_midi(tune, TRUE) != 0) fail("DIGMID cannot load the tune's patches");
-    for (int step = 0; step < steps && player; ++step) {
-        player();
-        mix_for(player_speed);
+    for (int step = 0; step < steps && SteppedTimer::player; ++step) {
+        SteppedTimer::player();
+        mix_for(SteppedTimer::next);
     }
     stop_midi();
 }
