@@ -445,3 +445,23 @@ def sound_config(folder, home, allegro=None):
     if result.returncode != 0:
         raise Failure(f"sound-config: status {result.returncode}: {result.stderr.decode(errors='replace')}")
     return result.stdout.decode().strip()
+
+
+def run_checks(name, checks, prefix):
+    """Runs each (case, check) of checks with a scratch folder of its own:
+    check(scratch) says what it saw, or raises Failure. Prints a line a case
+    and returns the exit status, 1 if any failed."""
+    faults = []
+    for case, check in checks:
+        scratch = Path(tempfile.mkdtemp(prefix=prefix))
+        try:
+            print(f"{case}: {check(scratch)}")
+        except Failure as e:
+            faults.append(f"{case}: {e}")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+    if faults:
+        print(f"{name} FAILED:\n" + "\n".join(faults))
+        return 1
+    print(f"{name} passed")
+    return 0

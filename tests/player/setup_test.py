@@ -8,8 +8,10 @@ Usage: setup_test.py"""
 import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+from harness import Failure, run_checks  # noqa: E402
 
 SETUP = Path(__file__).resolve().parents[2] / "scripts" / "setup"
 
@@ -67,24 +69,17 @@ def run_case(scratch, uid, sudo, args, missing):
     return result.returncode, calls.read_text().splitlines(), result.stderr.decode().splitlines()
 
 
-def main():
-    faults = []
-    for case, uid, sudo, args, missing, status, calls, stderr in CASES:
-        scratch = Path(tempfile.mkdtemp(prefix="setup-test-"))
-        try:
-            seen = run_case(scratch, uid, sudo, args, missing)
-            if seen != (status, calls, stderr):
-                faults.append(f"{case}: status, calls and stderr\n  {seen}\nexpected\n  {(status, calls, stderr)}")
-            else:
-                print(f"{case}: status {status}")
-        finally:
-            shutil.rmtree(scratch, ignore_errors=True)
-    if faults:
-        print("setup FAILED:\n" + "\n".join(faults))
-        return 1
-    print("setup passed")
-    return 0
+def expect(uid, sudo, args, missing, *expected):
+    def check(scratch):
+        seen = run_case(scratch, uid, sudo, args, missing)
+        if seen != expected:
+            raise Failure(f"status, calls and stderr\n  {seen}\nexpected\n  {expected}")
+        return f"status {expected[0]}"
+    return check
 
+
+def main():
+    return run_checks("setup", [(case, expect(*how)) for case, *how in CASES], "setup-test-")
 
 if __name__ == "__main__":
     sys.exit(main())

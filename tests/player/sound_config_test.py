@@ -5,16 +5,13 @@ program of a MIDI file freepats' patch for it.
 
 Usage: sound_config_test.py"""
 
-import functools
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from harness import SOUND_CONFIG, Failure, sound_config  # noqa: E402
+from harness import SOUND_CONFIG, Failure, run_checks, sound_config  # noqa: E402
 
 FREEPATS = Path("/etc/timidity/freepats.cfg")
 
@@ -95,6 +92,7 @@ def check_usage(scratch):
     said = (result.returncode != 0, result.stdout, result.stderr.decode(), list(scratch.iterdir()))
     if said != (True, b"", "usage: scripts/sound-config FOLDER\n", []):
         raise Failure(f"failing, stdout, stderr and files written: {said}")
+    return "the usage line"
 
 
 def main():
@@ -103,25 +101,15 @@ def main():
     if system != [str(FREEPATS)]:
         print(f"sound_config FAILED: needs {FREEPATS} and no library configuration in /etc, finds {system}")
         return 1
-    checks = [(case, functools.partial(run_case, put=put, named=named, own_allegro=own_allegro),
-               "named" if named else "left to the library") for case, put, named, own_allegro in CASES]
-    checks.append(("no folder given", check_usage, "the usage line"))
-    faults = []
-    for case, check, done in checks:
-        scratch = Path(tempfile.mkdtemp(prefix="sound-config-test-"))
-        try:
-            check(scratch)
-            print(f"{case}: {done}")
-        except Failure as e:
-            faults.append(f"{case}: {e}")
-        finally:
-            shutil.rmtree(scratch, ignore_errors=True)
-    if faults:
-        print("sound_config FAILED:\n" + "\n".join(faults))
-        return 1
-    print("sound_config passed")
-    return 0
+    def named_or_not(put, named, own_allegro):
+        def check(scratch):
+            run_case(scratch, put, named, own_allegro)
+            return "named" if named else "left to the library"
+        return check
 
+    checks = [(case, named_or_not(*how)) for case, *how in CASES]
+    checks.append(("no folder given", check_usage))
+    return run_checks("sound_config", checks, "sound-config-test-")
 
 if __name__ == "__main__":
     sys.exit(main())
