@@ -221,6 +221,9 @@ BAD_CASES = [(f"{name} missing", missing(name), True, f"{name}: ", "No such file
 ] + [
     ("splash.bmp 2 GB of nothing", replace("splash.bmp", sparse(2 * 10**9)), True, "splash.bmp: ",
      "holds more than the 67174400 bytes allowed"),
+] + [
+    (f"{name} a link to nowhere", replace(name, link_to("nowhere")), True, f"{name}: ",
+     "a link to nowhere, which does not exist") for name in ["bg2.bmp", "map2.mif"]
 ]
 
 
