@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,17 @@ template <class Error = DataError>
     fail(name, std::string("is ") + kind + ", not a regular file");
 }
 
+// A link to nothing is a mistake, not a file left out: say where it points.
+// Returns when name is no link.
+void dangling_link(const char* name) {
+    struct stat status;
+    if (lstat(name, &status) != 0 || !S_ISLNK(status.st_mode)) return;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(name, target, sizeof target);
+    fail(name, n < 0 ? std::string("a link to a file that does not exist")
+                     : "a link to " + std::string(target, n) + ", which does not exist");
+}
+
 // Closes the descriptor on the way out, thrown or not.
 struct Descriptor {
     int fd;
@@ -46,6 +58,7 @@ int open_regular(const char* name, struct stat& status) {
         const int error = errno;
         // A socket cannot be opened at all; say what it is.
         if (error == ENXIO && stat(name, &status) == 0) not_regular(name, status.st_mode);
+        if (error == ENOENT) dangling_link(name);
         const std::string why = std::string("cannot open: ") + std::strerror(error);
         if (error == ENOENT) fail<MissingFile>(name, why);
         fail(name, why);

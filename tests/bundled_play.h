@@ -5,6 +5,7 @@
 
 #include "fields.h"
 #include "frame.h"
+#include "start.h"
 
 // The bundled level's ground and the moving parts as the game builds them,
 // for stepping play without a screen.
@@ -25,10 +26,10 @@ struct BundledPlay {
     const TileMap layer_3;
     const CollisionMap collision_map;
     Character player;
-    Motion fall_motion{1, 1, 0, 0, 30};
-    Motion left_motion{1, 2, 0, 0, 20};
-    Motion right_motion{1, 2, 0, 0, 20};
-    Point camera{100, 100};
+    Motion fall_motion = start_fall();
+    Motion left_motion = start_walk();
+    Motion right_motion = start_walk();
+    Point camera = start_camera();
     Actors actors{player, fall_motion, right_motion, left_motion, camera};
     volatile char right_key = 0, left_key = 0;
 
@@ -37,7 +38,7 @@ private:
     static Character read_player(const std::filesystem::path& level_dir) {
         std::filesystem::path home = std::filesystem::current_path();
         std::filesystem::current_path(level_dir);
-        Character player("talvo", 200, 200);
+        Character player = start_player();
         std::filesystem::current_path(home);
         return player;
     }

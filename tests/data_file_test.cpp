@@ -45,6 +45,9 @@ struct NotAFile {
 TEST_F(DataFile, RefusesAnythingButARegularFile) {
     const NotAFile cases[] = {
         {"missing", [] {}, "x: cannot open: No such file or directory"},
+        // Not a file left out: a mistake worth naming, with where it points.
+        {"link to nowhere", [] { std::filesystem::create_symlink("no/such.mid", "x"); },
+         "x: a link to no/such.mid, which does not exist"},
         {"directory", [] { std::filesystem::create_directory("x"); }, "x: is a directory, not a regular file"},
         // Opened as a file would be, it would wait for ever for a writer.
         {"FIFO", [] { ASSERT_EQ(mkfifo("x", 0600), 0); }, "x: is a FIFO, not a regular file"},

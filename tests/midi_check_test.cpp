@@ -334,7 +334,8 @@ TEST_F(LoadTune, LeavesOutOnlyAMissingTune) {
         {"a directory", [] { std::filesystem::create_directory("level.mid"); },
          "level.mid: is a directory, not a regular file"},
         {"a FIFO", [] { ASSERT_EQ(mkfifo("level.mid", 0600), 0); }, "level.mid: is a FIFO, not a regular file"},
-        {"a link to nowhere", [] { std::filesystem::create_symlink("nowhere.mid", "level.mid"); }, ""},
+        {"a link to nowhere", [] { std::filesystem::create_symlink("nowhere.mid", "level.mid"); },
+         "level.mid: a link to nowhere.mid, which does not exist"},
     };
     for (const Kept& c : cases) {
         std::filesystem::remove_all("level.mid");

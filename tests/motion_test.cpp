@@ -7,11 +7,9 @@
 #include "frame.h"
 #include "ground.h"
 #include "level_fixture.h"
+#include "start.h"
 
 namespace {
-
-Motion walk() { return Motion(1, 2, 0, 0, 20); }
-Motion fall() { return Motion(1, 1, 0, 0, 30); }
 
 // x after each of frames key frames of the walk, from start.
 std::vector<int> walk_positions(Motion& m, bool key_down, int frames, int x = 0) {
@@ -35,7 +33,7 @@ std::vector<int> moves(Motion m, int steps, bool falling) {
 }
 
 TEST(Walk, HeldFromRest) {
-    Motion m = walk();
+    Motion m = start_walk();
     std::vector<int> x = walk_positions(m, true, 200);
     for (int frame = 1; frame <= 10; ++frame) EXPECT_EQ(x[frame - 1], 0) << "frame " << frame;
     EXPECT_EQ(x[10], 1);   // frame 11
@@ -45,7 +43,7 @@ TEST(Walk, HeldFromRest) {
 }
 
 TEST(Walk, RampReachesItsMaxOnFrame190) {
-    Motion m = walk();
+    Motion m = start_walk();
     for (int frame = 1; frame <= 190; ++frame) {
         int x = 0;
         walk_step(m, true, x, +1);
@@ -56,7 +54,7 @@ TEST(Walk, RampReachesItsMaxOnFrame190) {
 }
 
 TEST(Walk, Tap) {
-    Motion m = walk();
+    Motion m = start_walk();
     std::vector<int> x = walk_positions(m, true, 5);
     std::vector<int> after = walk_positions(m, false, 40, x.back());
     EXPECT_EQ(after[5], 1);  // frame 11
@@ -72,7 +70,7 @@ TEST(Walk, Tap) {
 }
 
 TEST(Walk, SpeedFallsToMinusOneOnFrame15OfTheTap) {
-    Motion m = walk();
+    Motion m = start_walk();
     int x = 0;
     std::vector<int> speed;
     for (int frame = 1; frame <= 18; ++frame) {
@@ -99,7 +97,7 @@ TEST(Walk, RestAfterRelease) {
         {{30, 5, 1}, 12, -2, 1, 30},  // the release's count goes on through the press
     };
     for (const RestCase& c : cases) {
-        Motion m = walk();
+        Motion m = start_walk();
         int x = 0;
         for (size_t i = 0; i < c.keys.size(); ++i) x = walk_positions(m, i % 2 == 0, c.keys[i], x).back();
         x = walk_positions(m, false, 600, x).back();
@@ -115,7 +113,7 @@ TEST(Walk, RestAfterRelease) {
 }
 
 TEST(Walk, ChangeOfDirectionAtFullSpeed) {
-    Motion right = walk(), left = walk();
+    Motion right = start_walk(), left = start_walk();
     int x = walk_positions(right, true, 200).back();
     const int at_change = x;
     int largest = x, largest_frame = 0, last_right_pixel = 0, back_below = 0;
@@ -134,7 +132,7 @@ TEST(Walk, ChangeOfDirectionAtFullSpeed) {
 }
 
 TEST(Walk, BothKeysHeldNeverMove) {
-    Motion right = walk(), left = walk();
+    Motion right = start_walk(), left = start_walk();
     int x = 500;
     for (int frame = 0; frame < 1000; ++frame) {
         walk_step(right, true, x, +1);
@@ -144,7 +142,7 @@ TEST(Walk, BothKeysHeldNeverMove) {
 }
 
 TEST(Walk, LeftMirrorsRight) {
-    Motion right = walk(), left = walk();
+    Motion right = start_walk(), left = start_walk();
     int xr = 0, xl = 0;
     for (int frame = 0; frame < 700; ++frame) {
         bool down = (frame / 37) % 3 != 2;  // presses and releases of varying length
@@ -166,7 +164,7 @@ TEST(Motion, SteadySpeedMoves) {
 class Fall : public LevelFixture {};
 
 TEST_F(Fall, FromRest) {
-    Motion m = fall();
+    Motion m = start_fall();
     int y = 0;
     std::vector<int> ys{0}, speed{0};
     for (int frame = 1; frame <= 300; ++frame) {
@@ -191,8 +189,8 @@ TEST_F(Fall, KeepsItsSpeedForTheNextFall) {
     table.box_bottom[1] = 50;
     layer.tiles[2][10] = 1;
     Character player = character(200, 0, 10, 30, 60);
-    Motion fall_motion = fall(), right_motion = walk(), left_motion = walk();
-    Point camera(100, 100);
+    Motion fall_motion = start_fall(), right_motion = start_walk(), left_motion = start_walk();
+    Point camera = start_camera();
     Actors actors{player, fall_motion, right_motion, left_motion, camera};
     const volatile char up = 0;
     auto frames = [&](int n) {

@@ -8,7 +8,9 @@ Pictures of a failure are saved in the working directory."""
 
 import argparse
 import array
+import contextlib
 import os
+import signal
 import statistics
 import struct
 import sys
@@ -219,6 +221,9 @@ BAD_CASES = [(f"{name} missing", missing(name), True, f"{name}: ", "No such file
 ] + [
     ("splash.bmp 2 GB of nothing", replace("splash.bmp", sparse(2 * 10**9)), True, "splash.bmp: ",
      "holds more than the 67174400 bytes allowed"),
+] + [
+    (f"{name} a link to nowhere", replace(name, link_to("nowhere")), True, f"{name}: ",
+     "a link to nowhere, which does not exist") for name in ["bg2.bmp", "map2.mif"]
 ]
 
 
@@ -316,6 +321,8 @@ BAD_TUNES = [
     # A FIFO held the game in its open for ever; neither is a tune.
     ("a FIFO", os.mkfifo, "is a FIFO, not a regular file"),
     ("a directory", Path.mkdir, "is a directory, not a regular file"),
+    # Unlike a missing tune, a mistake: named, with where it points.
+    ("a link to nowhere", lambda path: path.symlink_to("nowhere.mid"), "a link to nowhere.mid, which does not exist"),
 ]
 
 
@@ -439,6 +446,97 @@ def dense_tune(run):
     check(not faults, "\n".join(faults))
 
 
+@contextlib.contextmanager
+def ignoring(signum):
+    """signum ignored here while it lasts, and so in the games started
+    meanwhile, as a shell starts a background job."""
+    kept = signal.signal(signum, signal.SIG_IGN)
+    try:
+        yield
+    finally:
+        signal.signal(signum, kept)
+
+
+def loading(run, screen, frame, game, sound):
+    """The window up, and nothing drawn yet: splash.bmp is still loading."""
+    game.show()
+    picture = screen.capture()
+    check(len(set(picture.rgb[i:i + 3] for i in range(0, len(picture.rgb), 3))) == 1,
+          "the screen already shows a picture: splash.bmp has loaded")
+
+
+def playing(run, screen, frame, game, sound):
+    """The character at rest, and the tune heard."""
+    game.show()
+    wait_for_picture(screen, frame, 60, f"{run.args.scenario}-rest")
+    wait_for(lambda: sound.exists() and sound.stat().st_size > 0, 30, "sound output")
+
+
+def waiting(run, screen, frame, game, sound):
+    """Play ended on Space: the game waits for the keys that end it."""
+    playing(run, screen, frame, game, sound)
+    game.end_play()
+
+
+PHASES = {"loading": loading, "play": playing, "the wait for keys": waiting}
+# How each stop is sent, and the signal it should end the game by. The
+# library's X keyboard turns Ctrl-Alt-End into a SIGTERM to the game.
+STOPS = {
+    "SIGINT": (lambda game: game.process.send_signal(signal.SIGINT), signal.SIGINT),
+    "SIGTERM": (lambda game: game.process.send_signal(signal.SIGTERM), signal.SIGTERM),
+    "Ctrl-Alt-End": (lambda game: game.screen.tap("ctrl+alt+End"), signal.SIGTERM),
+}
+SIGNAL_RUNS = 3
+
+
+def stop_signals(run, ignored=False):
+    """SIGINT, SIGTERM or Ctrl-Alt-End, in each phase, with the tune playing
+    through DIGMID: the game is gone within 2 s, killed by that signal, with
+    no window left and nothing said. A background job, started with SIGINT
+    ignored, plays on through it and ends on Space and two presses as ever."""
+    check(FREEPATS.exists(), f"{FREEPATS} is missing: install Debian's freepats")
+    screen = run.screen()
+    frame, _ = render(run.args.render, run.args.data, *REST)
+    big_splash = run.level().root / "big-splash.bmp"
+    write_splash(big_splash)
+    faults = []
+    for phase, stop in [(phase, stop) for phase in PHASES for stop in (["SIGINT"] if ignored else STOPS)]:
+        send, signum = STOPS[stop]
+        for n in range(SIGNAL_RUNS):
+            case = f"{stop} in {phase}, run {n + 1}"
+            level = run.level()
+            sound = level.play_sound()
+            if phase == "loading":
+                (level.dir / "splash.bmp").unlink()
+                os.link(big_splash, level.dir / "splash.bmp")
+            with ignoring(signum) if ignored else contextlib.nullcontext():
+                game = run.game(level, screen, leak_check=False)
+            try:
+                PHASES[phase](run, screen, frame, game, sound)
+                send(game)
+                sent = time.monotonic()
+                if ignored:
+                    check(holds_for(lambda: not game.exited(), 1.0),
+                          f"ended on an ignored {stop}, status {game.process.returncode}")
+                    status = game.end()
+                    check(status == 0, f"exit status {status} after Space and two presses")
+                    print(f"{case}: played on, and ended with status {status}")
+                else:
+                    status = game.exit_status(2)
+                    took = time.monotonic() - sent
+                    check(status == -signum, "ended " + (f"by {signal.Signals(-status).name}" if status < 0
+                                                         else f"with status {status}"))
+                    said = [line for line in game.stderr().splitlines() if not line.startswith("ALSA lib ")]
+                    check(not any("Shutting down Allegro" in line for line in said), f"said {said}")
+                    wait_for(lambda: screen.windows() == 0, 2, "no window left")
+                    print(f"{case}: gone {took:.2f} s after it")
+            except Failure as e:
+                faults.append(f"{case}: {e}")
+            game.stop()
+            wait_for(lambda: screen.windows() == 0, 10, "no window left")
+    check(not faults, "\n".join(faults))
+
+
 SCENARIOS = {
     "exit_after_three_presses": exit_after_three_presses,
     "without_tune": lambda run: exit_after_three_presses(run, without_tune=True),
@@ -451,6 +549,8 @@ SCENARIOS = {
     "tune_loops": tune_loops,
     "bad_tunes": bad_tunes,
     "dense_tune": dense_tune,
+    "stop_signals": stop_signals,
+    "stop_signal_ignored": lambda run: stop_signals(run, ignored=True),
 }
 
 

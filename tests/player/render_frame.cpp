@@ -15,6 +15,7 @@
 #include "character.h"
 #include "fields.h"
 #include "load.h"
+#include "start.h"
 #include "tile_map.h"
 #include "view.h"
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     if (argc != 6) fail("usage: render_frame DATA_DIR X Y FRAME.ppm SPRITE.ppm");
     if (chdir(argv[1]) != 0) fail(std::string(argv[1]) + ": cannot enter");
     try {
-        Character player("talvo", std::atoi(argv[2]), std::atoi(argv[3]));
+        Character player(player_base_name, std::atoi(argv[2]), std::atoi(argv[3]));
         start_allegro_without_screen();
         const Bitmap sheet = image(player.sheet_name);
         player.sheet = sheet.get();
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         const TileMap layer_1 = read_file<TileMap>("map1.mif");
         const TileMap layer_3 = read_file<TileMap>("map3.mif");
 
-        Point camera(100, 100);
+        Point camera = start_camera();
         camera_follow(camera, player);
         const Bitmap display(create_bitmap(view_width, view_height), destroy_bitmap);
         compose_frame(back_buffer.get(), display.get(), camera, layer_1, tile_sheet_1.get(), layer_3,
