@@ -296,6 +296,10 @@ class Game:
     def stderr(self):
         return self.stderr_path.read_text(errors="replace")
 
+    def said(self):
+        """The game's lines on stderr, without those of the ALSA library."""
+        return [line for line in self.stderr().splitlines() if not line.startswith("ALSA lib ")]
+
     def show(self):
         """Waits for the game's window, then puts the pointer on the picture:
         with no window manager, keys go where the pointer is."""

@@ -238,7 +238,7 @@ def bad_files(run):
         game = run.game(level, screen if with_display else None)
         try:
             status = game.exit_status(20)
-            said = [line for line in game.stderr().splitlines() if not line.startswith("ALSA lib ")]
+            said = game.said()
             check(status == 1, f"exit status {status}, expected 1")
             check(len(said) == 1 and said[0].startswith(start) and phrase in said[0],
                   f"said {said}, expected one line starting {start!r} with {phrase!r}")
@@ -343,7 +343,7 @@ def bad_tunes(run):
             game.show()
             wait_for_picture(screen, frame, 20, f"{run.args.scenario}-{n}-rest")
             took = time.monotonic() - started
-            said = [line for line in game.stderr().splitlines() if not line.startswith("ALSA lib ")]
+            said = game.said()
             check(said == expected, f"said {said}, expected {expected}")
             status = game.end()
             check(status == 0, f"exit status {status}")
@@ -431,7 +431,7 @@ def dense_tune(run):
         try:
             game.show()
             time.sleep(10)
-            said = [line for line in game.stderr().splitlines() if not line.startswith("ALSA lib ")]
+            said = game.said()
             check(said == expected, f"said {said}, expected {expected}")
             check(expected or sound.stat().st_size > 0, "no sound written")
             space = time.monotonic()
@@ -526,7 +526,7 @@ def stop_signals(run, ignored=False):
                     took = time.monotonic() - sent
                     check(status == -signum, "ended " + (f"by {signal.Signals(-status).name}" if status < 0
                                                          else f"with status {status}"))
-                    said = [line for line in game.stderr().splitlines() if not line.startswith("ALSA lib ")]
+                    said = game.said()
                     check(not any("Shutting down Allegro" in line for line in said), f"said {said}")
                     wait_for(lambda: screen.windows() == 0, 2, "no window left")
                     print(f"{case}: gone {took:.2f} s after it")
