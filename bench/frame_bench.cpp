@@ -25,6 +25,7 @@
 #include "frame.h"
 #include "load.h"
 #include "motion.h"
+#include "start.h"
 #include "tile_map.h"
 #include "view.h"
 
@@ -193,7 +194,7 @@ void startup(benchmark::State& state) {
         TileMap layer_2 = read_file<TileMap>("map2.mif");
         TileMap layer_3 = read_file<TileMap>("map3.mif");
         CollisionMap collision_map = read_file<CollisionMap>("colmap.mif");
-        Character player("talvo", 200, 200);
+        Character player = start_player();
         benchmark::DoNotOptimize(layer_1);
         benchmark::DoNotOptimize(layer_2);
         benchmark::DoNotOptimize(layer_3);

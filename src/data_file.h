@@ -19,7 +19,8 @@ struct MissingFile : DataError {
 
 // Opens name for reading and returns its descriptor. Throws DataError, naming
 // the file, when it cannot be opened or is anything but a regular file, and
-// MissingFile when there is none of that name.
+// MissingFile when there is none of that name (a link to nothing is a plain
+// DataError: a mistake, not a file left out).
 // A FIFO cannot hold the game up: the open does not wait for a writer.
 int open_data_file(const char* name);
 

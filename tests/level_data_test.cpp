@@ -6,6 +6,7 @@
 #include "character.h"
 #include "fields.h"
 #include "load.h"
+#include "start.h"
 #include "tile_map.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ TEST_F(LevelData, GroundLayerUsesOnlyTypesTheCollisionTableHas) {
 }
 
 TEST_F(LevelData, CharacterFrameLiesInItsSheet) {
-    Character talvo("talvo", 200, 200);
+    Character talvo = start_player();
     BITMAP* sheet = image(talvo.sheet_name);
     EXPECT_LE(talvo.frame_src_x[0] + talvo.frame_width[0], sheet->w);
     EXPECT_LE(talvo.frame_src_y[0] + talvo.frame_height[0], sheet->h);
