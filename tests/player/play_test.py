@@ -458,11 +458,11 @@ def ignoring(signum):
 
 
 def loading(run, screen, frame, game, sound):
-    """The window up, and nothing drawn yet: splash.bmp is still loading."""
+    """The window up, and nothing drawn yet: the pictures are still loading."""
     game.show()
     picture = screen.capture()
     check(len(set(picture.rgb[i:i + 3] for i in range(0, len(picture.rgb), 3))) == 1,
-          "the screen already shows a picture: splash.bmp has loaded")
+          "the screen already shows a picture: the game has loaded")
 
 
 def playing(run, screen, frame, game, sound):
@@ -497,8 +497,8 @@ def stop_signals(run, ignored=False):
     check(FREEPATS.exists(), f"{FREEPATS} is missing: install Debian's freepats")
     screen = run.screen()
     frame, _ = render(run.args.render, run.args.data, *REST)
-    big_splash = run.level().root / "big-splash.bmp"
-    write_splash(big_splash)
+    big_picture = run.level().root / "big-picture.bmp"
+    write_splash(big_picture)
     faults = []
     for phase, stop in [(phase, stop) for phase in PHASES for stop in (["SIGINT"] if ignored else STOPS)]:
         send, signum = STOPS[stop]
@@ -507,8 +507,12 @@ def stop_signals(run, ignored=False):
             level = run.level()
             sound = level.play_sound()
             if phase == "loading":
-                (level.dir / "splash.bmp").unlink()
-                os.link(big_splash, level.dir / "splash.bmp")
+                # Four pictures of the largest size, loaded one after another:
+                # time enough to see the game still loading, while a signal
+                # waits only for the one being loaded.
+                for name in ["splash.bmp", "bg1.bmp", "bg2.bmp", "bg3.bmp"]:
+                    (level.dir / name).unlink()
+                    os.link(big_picture, level.dir / name)
             with ignoring(signum) if ignored else contextlib.nullcontext():
                 game = run.game(level, screen, leak_check=False)
             try:
