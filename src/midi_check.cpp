@@ -185,11 +185,13 @@ void play(Track& t, Tune& tune) {
             refuse(t.here() + "the data byte " + hex(status) +
                    " calls for running status, with no channel event before it");
 
-        if (status >= system_exclusive) burst.cost += plain_cost;
         if (status < system_exclusive) {
             running = status;
             burst.cost += channel_event(t, status, tune);
-        } else if (status == system_exclusive || status == escape) {
+            continue;
+        }
+        burst.cost += plain_cost;
+        if (status == system_exclusive || status == escape) {
             t.skip(t.variable_length("the length of a system exclusive event"), "a system exclusive event");
         } else if (status != meta) {
             refuse(t.here() + hex(status) + " is not an event a MIDI file may hold");
