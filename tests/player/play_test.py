@@ -36,6 +36,20 @@ def check(condition, message):
         raise Failure(message)
 
 
+class Faults(list):
+    """The failures of a scenario's cases, gathered so that every case runs."""
+
+    @contextlib.contextmanager
+    def case(self, name):
+        try:
+            yield
+        except Failure as e:
+            self.append(f"{name}: {e}")
+
+    def check(self):
+        check(not self, "\n".join(self))
+
+
 class Run(Session):
     """A scenario's session, with the binaries and the level it is given."""
 
@@ -230,13 +244,13 @@ BAD_CASES = [(f"{name} missing", missing(name), True, f"{name}: ", "No such file
 def bad_files(run):
     """Each fault ends the game at once with one line that names it."""
     screen = run.screen()
-    faults = []
+    faults = Faults()
     for case, damage, with_display, start, phrase in BAD_CASES:
         level = run.level()
         damage(level)
         started = time.monotonic()
         game = run.game(level, screen if with_display else None)
-        try:
+        with faults.case(case):
             status = game.exit_status(20)
             said = game.said()
             check(status == 1, f"exit status {status}, expected 1")
@@ -246,9 +260,7 @@ def bad_files(run):
             took = time.monotonic() - started
             check(took < 5, f"took {took:.1f} s")
             print(f"{case}: {said[0]!r}, status {status}, {took:.2f} s")
-        except Failure as e:
-            faults.append(f"{case}: {e}")
-    check(not faults, "\n".join(faults))
+    faults.check()
 
 
 def rgb_rows(path):
@@ -331,7 +343,7 @@ def bad_tunes(run):
     play goes on without it within seconds."""
     screen = run.screen()
     frame, _ = render(run.args.render, run.args.data, *REST)
-    faults = []
+    faults = Faults()
     for n, (case, make, reason) in enumerate(BAD_TUNES):
         level = run.level()
         (level.dir / "level.mid").unlink()
@@ -339,7 +351,7 @@ def bad_tunes(run):
         expected = [f"level.mid: {reason}; playing without music"]
         started = time.monotonic()
         game = run.game(level, screen)
-        try:
+        with faults.case(case):
             game.show()
             wait_for_picture(screen, frame, 20, f"{run.args.scenario}-{n}-rest")
             took = time.monotonic() - started
@@ -348,11 +360,9 @@ def bad_tunes(run):
             status = game.end()
             check(status == 0, f"exit status {status}")
             print(f"{case}: {said[0]!r}, at rest after {took:.2f} s")
-        except Failure as e:
-            faults.append(f"{case}: {e}")
         game.stop()
         wait_for(lambda: screen.windows() == 0, 10, "no window left")
-    check(not faults, "\n".join(faults))
+    faults.check()
 
 
 def sound_level(raw, start, end):
@@ -422,13 +432,13 @@ def dense_tune(run):
     leaves the library's timer time enough to stop it: the game ends within
     2 s of Space. A denser one is refused, and play goes on."""
     check(FREEPATS.exists(), f"{FREEPATS} is missing: install Debian's freepats")
-    faults = []
+    faults = Faults()
     for case, data, expected in DENSE_TUNES:
         level = run.level()
         (level.dir / "level.mid").write_bytes(data)
         sound = level.play_sound()
         game = run.game(level, screen := run.screen(), leak_check=False)
-        try:
+        with faults.case(case):
             game.show()
             time.sleep(10)
             said = game.said()
@@ -440,10 +450,8 @@ def dense_tune(run):
             check(status == 0, f"exit status {status}")
             check(took < 2, f"the game ended {took:.1f} s after Space")
             print(f"{case}: ended {took:.2f} s after Space")
-        except Failure as e:
-            faults.append(f"{case}: {e}")
         game.stop()
-    check(not faults, "\n".join(faults))
+    faults.check()
 
 
 @contextlib.contextmanager
@@ -499,7 +507,7 @@ def stop_signals(run, ignored=False):
     frame, _ = render(run.args.render, run.args.data, *REST)
     big_picture = run.level().root / "big-picture.bmp"
     write_splash(big_picture)
-    faults = []
+    faults = Faults()
     for phase, stop in [(phase, stop) for phase in PHASES for stop in (["SIGINT"] if ignored else STOPS)]:
         send, signum = STOPS[stop]
         for n in range(SIGNAL_RUNS):
@@ -515,7 +523,7 @@ def stop_signals(run, ignored=False):
                     os.link(big_picture, level.dir / name)
             with ignoring(signum) if ignored else contextlib.nullcontext():
                 game = run.game(level, screen, leak_check=False)
-            try:
+            with faults.case(case):
                 PHASES[phase](run, screen, frame, game, sound)
                 send(game)
                 sent = time.monotonic()
@@ -534,11 +542,9 @@ def stop_signals(run, ignored=False):
                     check(not any("Shutting down Allegro" in line for line in said), f"said {said}")
                     wait_for(lambda: screen.windows() == 0, 2, "no window left")
                     print(f"{case}: gone {took:.2f} s after it")
-            except Failure as e:
-                faults.append(f"{case}: {e}")
             game.stop()
             wait_for(lambda: screen.windows() == 0, 10, "no window left")
-    check(not faults, "\n".join(faults))
+    faults.check()
 
 
 SCENARIOS = {
