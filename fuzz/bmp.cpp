@@ -4,21 +4,18 @@
 #include "load.h"
 
 #ifdef UNDER_VALGRIND
-// The pixels an accepted picture declares. Under valgrind a picture costs in
-// proportion to them, and the few large ones the fuzzer finds took most of a
-// replay, though a large picture goes through the same library code as a
-// small one. Their size refusals are the unit tests' to cover.
-static long long declared_pixels(const Bytes& b) {
-    const int field = little_endian(b, 14, 4) == 12 ? 2 : 4;  // the OS/2 header's or the Windows one's
-    return static_cast<long long>(little_endian(b, 18, field)) * little_endian(b, 18 + field, field);
-}
+// Under valgrind a picture costs in proportion to its pixels, and the few
+// large ones the fuzzer finds took most of a replay, though a large picture
+// goes through the same library code as a small one. Their size refusals are
+// the unit tests' to cover.
 constexpr long long most_pixels_replayed = 100000;
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return check_then_load(data, size, bmp_problem, [](const Bytes& bytes) {
 #ifdef UNDER_VALGRIND
-        if (declared_pixels(bytes) > most_pixels_replayed) return;
+        const BmpSize size = bmp_size(bytes);
+        if (size.width * size.height > most_pixels_replayed) return;
 #endif
         PALETTE palette = {};
         destroy_bitmap(image_from_bytes(bytes, palette));

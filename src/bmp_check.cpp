@@ -84,6 +84,11 @@ std::string rle_problem(const Bytes& b, size_t at, long long width, long long he
 
 }  // namespace
 
+BmpSize bmp_size(const Bytes& b) {
+    if (u32(b, file_header_size) == os2_header_size) return {u16(b, 18), u16(b, 20)};
+    return {int32_t(u32(b, 18)), int32_t(u32(b, 22))};
+}
+
 std::string bmp_problem(const Bytes& b) {
     if (b.size() < file_header_size + 4 || b[0] != 'B' || b[1] != 'M') return "not a BMP file";
     uint32_t info_size = u32(b, file_header_size);
@@ -94,8 +99,7 @@ std::string bmp_problem(const Bytes& b) {
     if (b.size() < header_end) return "the header is cut short";
 
     const bool os2 = info_size == os2_header_size;
-    const long long width = os2 ? (long long)u16(b, 18) : int32_t(u32(b, 18));
-    const long long height = os2 ? (long long)u16(b, 20) : int32_t(u32(b, 22));
+    const auto [width, height] = bmp_size(b);
     const unsigned bits = u16(b, os2 ? 24 : 28);
     const uint32_t compression = os2 ? uncompressed : u32(b, 30);
 

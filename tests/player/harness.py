@@ -451,19 +451,33 @@ def sound_config(folder, home, allegro=None):
     return result.stdout.decode().strip()
 
 
+class Faults(list):
+    """The failures of a run's cases, gathered so that every case runs."""
+
+    @contextlib.contextmanager
+    def case(self, name):
+        try:
+            yield
+        except Failure as e:
+            self.append(f"{name}: {e}")
+
+    def check(self):
+        if self:
+            raise Failure("\n".join(self))
+
+
 def run_checks(name, checks, prefix):
     """Runs each (case, check) of checks with a scratch folder of its own:
     check(scratch) says what it saw, or raises Failure. Prints a line a case
     and returns the exit status, 1 if any failed."""
-    faults = []
+    faults = Faults()
     for case, check in checks:
         scratch = Path(tempfile.mkdtemp(prefix=prefix))
-        try:
-            print(f"{case}: {check(scratch)}")
-        except Failure as e:
-            faults.append(f"{case}: {e}")
-        finally:
-            shutil.rmtree(scratch, ignore_errors=True)
+        with faults.case(case):
+            try:
+                print(f"{case}: {check(scratch)}")
+            finally:
+                shutil.rmtree(scratch, ignore_errors=True)
     if faults:
         print(f"{name} FAILED:\n" + "\n".join(faults))
         return 1

@@ -18,7 +18,7 @@ import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from harness import (Failure, Picture, Session, WIDTH, HEIGHT, describe, holds_for, render,  # noqa: E402
+from harness import (Failure, Faults, Picture, Session, WIDTH, HEIGHT, describe, holds_for, render,  # noqa: E402
                      wait_for, wait_for_picture)
 
 # Where the character of the bundled level comes to rest: on the plank.
@@ -34,20 +34,6 @@ TUNE_SECONDS = 8.0  # the length of data/level.mid
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-class Faults(list):
-    """The failures of a scenario's cases, gathered so that every case runs."""
-
-    @contextlib.contextmanager
-    def case(self, name):
-        try:
-            yield
-        except Failure as e:
-            self.append(f"{name}: {e}")
-
-    def check(self):
-        check(not self, "\n".join(self))
 
 
 class Run(Session):
